@@ -1,0 +1,90 @@
+// Page "Numérote": the source list renamed to consecutive numbers inside a destination pattern, with the
+// old names kept in the regrets list for one undo.
+#pragma once
+
+#include "commands/source_list.h"
+#include "engine/batch_rename.h"
+#include "engine/names.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kalvisto {
+
+// Dest is a name pattern with its start value; Fin "*" keeps the old name after the number.
+struct TRegretsNumeroteDest {
+    std::string Debut;
+    std::uint32_t ValIni = 0;
+    std::uint8_t NbChi = 0;
+    std::string Fin;
+};
+
+// The last accepted numbering.
+struct TRegretsNumerote {
+    std::string Dossier;
+    TRegretsNumeroteDest Dest;
+};
+
+inline constexpr std::string_view kSourceEmpty = "La source est vide.";
+inline constexpr std::string_view kInitialNotWhole = "La valeur initiale doit être un nombre entier.";
+inline constexpr std::string_view kInitialNegative = "La valeur initiale doit être supérieure ou égale à 0.";
+
+// The texts of page "Numérote" (UTF-8, exactly as typed) and what the check needs of the source list.
+struct NumeroteFields {
+    std::string dossier; // MemoDossier
+    std::size_t sourceCount = 0; // entries of FileListBoxSelection
+    std::string debut; // LENRDebutNom
+    std::string valIni; // LENRValIni
+    std::uint8_t nbChi = 3; // ComboNRNbChifr
+    std::string fin; // LENRFinNom
+};
+
+// The lines for the emptied log, in the order of the checks, and the record to keep when accepted.
+struct NumeroteCheck {
+    bool accepted = false;
+    std::vector<std::string> logLines;
+    TRegretsNumerote record; // meaningful only when accepted
+};
+
+[[nodiscard]] NumeroteCheck checkNumerote(const NumeroteFields& fields);
+
+// The numbering batch: entry I renames source name S to S + ".temp", then to the numbered name of
+// Dest.ValIni + I (with S kept when Fin is "*"). The number keeps growing past 2147483647.
+class NumberingBatch final : public Batch {
+public:
+    NumberingBatch(const TRegretsNumerote& record, const std::vector<std::string>& source);
+    [[nodiscard]] std::uint64_t size() const override;
+    void entryAt(std::uint64_t index, BatchEntry& entry) const override;
+
+private:
+    const TRegretsNumerote& record_;
+    const std::vector<std::string>& source_;
+    NamePattern pattern_;
+};
+
+// The undo batch: entry I renames the numbered name of regrets name S back to S, through its own ".temp".
+class NumberingUndoBatch final : public Batch {
+public:
+    NumberingUndoBatch(const TRegretsNumerote& record, const std::vector<std::string>& regrets);
+    [[nodiscard]] std::uint64_t size() const override;
+    void entryAt(std::uint64_t index, BatchEntry& entry) const override;
+
+private:
+    const TRegretsNumerote& record_;
+    const std::vector<std::string>& regrets_;
+    NamePattern pattern_;
+};
+
+// "Numéroter la source" after an accepted check: returns the regrets list (the source names in order, kept
+// whether or not their renames succeed) and runs the batch into log with the numbering blocks. The caller
+// then empties the source list.
+[[nodiscard]] std::vector<std::string> executeNumbering(const TRegretsNumerote& record,
+    const std::vector<std::string>& source, MessageLog& log, BatchProgress* progress = nullptr);
+
+// "Défaire" of page "Numérote": refills source with the regrets names in the numbered order (emptied
+// first), then runs the undo batch into log with the undo blocks, in the record's folder.
+void executeNumberingUndo(const TRegretsNumerote& record, const std::vector<std::string>& regrets,
+    NameList& source, MessageLog& log, BatchProgress* progress = nullptr);
+
+} // namespace kalvisto

@@ -1,0 +1,91 @@
+// Page "Renomme": renaming a numbered series into a second pattern whose numbers are a translation of the
+// first, and its undo, which inverts the command in place so that repeated undos alternate.
+#pragma once
+
+#include "engine/batch_rename.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kalvisto {
+
+struct TCmdRenSource {
+    std::string Debut;
+    std::uint32_t ValIni = 0;
+    std::uint32_t ValFin = 0;
+    std::uint8_t NbChi = 0;
+    std::string Fin;
+};
+
+struct TCmdRenDest {
+    std::string Debut;
+    std::uint32_t ValIni = 0;
+    std::uint8_t NbChi = 0;
+    std::string Fin;
+};
+
+// The last accepted pattern renaming.
+struct TCmdRen {
+    std::string Dossier;
+    TCmdRenSource Source;
+    TCmdRenDest Dest;
+};
+
+inline constexpr std::string_view kNaturalNumberExpected = "Un nombre entier naturel est attendu";
+inline constexpr std::string_view kFinalBelowInitial
+    = "Est attendu un entier plus grand ou égal au nombre initial";
+inline constexpr std::string_view kNoWorkingFolder = "Il faut d'abord définir le dossier de travail.";
+inline constexpr std::string_view kIllegalData
+    = "*** Erreur: données illégales. Aucune action n'a été exécutée.";
+
+// The texts of page "Renomme" as the user left them (UTF-8, exactly as typed) and the two digit counts,
+// which the lists only let be 1 to 9.
+struct RenommerFields {
+    std::string dossier; // MemoDossier
+    std::string debut1; // EditDebut1
+    std::string valIni1; // EditValIni1
+    std::string valFin1; // EditValFin1
+    std::uint8_t nbChi1 = 3; // ComboNbChifr1
+    std::string fin1; // EditFin1
+    std::string debut2; // EditDebut2
+    std::string valIni2; // EditValIni2
+    std::uint8_t nbChi2 = 3; // ComboNbChifr2
+    std::string fin2; // EditFin2
+};
+
+// What "Renommer" decided: the lines for the emptied log, the texts that replace faulty fields, and the
+// command to store and run when accepted.
+struct RenommerCheck {
+    bool accepted = false;
+    std::vector<std::string> logLines;
+    std::optional<std::string> valIni1Text; // replaces EditValIni1
+    std::optional<std::string> valFin1Text; // replaces EditValFin1
+    std::optional<std::string> valIni2Text; // replaces EditValIni2
+    TCmdRen command; // meaningful only when accepted
+};
+
+// Runs every check, even after one failed, so that one click marks every bad field.
+[[nodiscard]] RenommerCheck checkRenommer(const RenommerFields& fields);
+
+// The batch of a command: one entry per number of the source range, ascending; the destination number
+// starts at Dest.ValIni and counts as an unsigned 32-bit number. Empty when the range ends below its start.
+class PatternBatch final : public Batch {
+public:
+    explicit PatternBatch(const TCmdRen& command);
+    [[nodiscard]] std::uint64_t size() const override;
+    void entryAt(std::uint64_t index, BatchEntry& entry) const override;
+
+private:
+    const TCmdRen& command_;
+};
+
+// ExeCmdRen without the window: runs the command's batch into log with the pattern-renaming blocks.
+BatchRun executePatternRenaming(const TCmdRen& command, MessageLog& log, BatchProgress* progress = nullptr);
+
+// The undo: exchanges source and destination in place, the new end of range being
+// ValFin - Source.ValIni + Dest.ValIni modulo 2^32, computed before the exchange. Dossier stays.
+void invertPatternRenaming(TCmdRen& command);
+
+} // namespace kalvisto

@@ -1,0 +1,120 @@
+// The one way Kalvisto changes the file system: a batch of renames in two phases through temporary names,
+// each failed rename reported as a block of three lines in a message log. Nothing here ever replaces an
+// existing file or folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvisto {
+
+// A page's message log: it can be emptied and it can receive lines at its end, nothing else.
+class MessageLog {
+public:
+    virtual ~MessageLog() = default;
+    virtual void empty() = 0;
+    virtual void appendLine(std::string_view line) = 0;
+};
+
+// A log that keeps its lines in memory, for callers that hand them on afterwards.
+class LineLog final : public MessageLog {
+public:
+    void empty() override { lines.clear(); }
+    void appendLine(std::string_view line) override { lines.emplace_back(line); }
+
+    std::vector<std::string> lines;
+};
+
+// Gives the file or folder at from the path to, in one attempt. Fails, changing nothing, when to is taken
+// by anything, when from does not exist, when the folder of to does not exist, or when the file system
+// refuses. Every rename of the program goes through here.
+[[nodiscard]] bool renameWithoutReplacing(const std::string& from, const std::string& to);
+
+namespace detail {
+// The fallback for file systems that refuse an atomic no-replace rename: a hard link that fails on a
+// taken name, then the old name removed. Folders cannot be linked, so for them it simply fails.
+[[nodiscard]] bool renameByLinking(const char* from, const char* to);
+} // namespace detail
+
+struct BatchEntry {
+    std::string current;
+    std::string temporary;
+    std::string final;
+};
+
+// The entries of a batch, produced one at a time so that a range of millions of numbers needs no list of
+// millions of paths. entryAt may be called twice for the same index (once per phase) and must give the
+// same entry both times.
+class Batch {
+public:
+    virtual ~Batch() = default;
+    [[nodiscard]] virtual std::uint64_t size() const = 0;
+    // Writes the entry into entry, whose strings are reused from call to call.
+    virtual void entryAt(std::uint64_t index, BatchEntry& entry) const = 0;
+};
+
+// A batch whose entries are all known beforehand.
+class EntryListBatch final : public Batch {
+public:
+    explicit EntryListBatch(std::vector<BatchEntry> entries)
+        : entries_(std::move(entries))
+    {
+    }
+    [[nodiscard]] std::uint64_t size() const override { return entries_.size(); }
+    void entryAt(std::uint64_t index, BatchEntry& entry) const override { entry = entries_[index]; }
+
+private:
+    std::vector<BatchEntry> entries_;
+};
+
+// The three lines of a failed rename: the header, then each label followed directly by its path.
+struct FailureBlock {
+    std::string_view header;
+    std::string_view firstLabel;
+    std::string_view secondLabel;
+};
+
+inline constexpr std::string_view kFailureHeader = "*** Erreur: le fichier n'a pas pu être renommé.";
+inline constexpr std::string_view kFailureHeaderBlank = "*** Erreur: le fichier n'a pas pu être renommé. ";
+
+// Phase one reports (current, temporary), phase two (temporary, final).
+inline constexpr FailureBlock kPatternPhaseOne { kFailureHeaderBlank,
+    "    Ancien nom    = ", "    Nom temporaire= " };
+inline constexpr FailureBlock kPatternPhaseTwo { kFailureHeader,
+    "    Nom temporaire = ", "    Nouveau nom    = " };
+inline constexpr FailureBlock kNumberingPhaseOne { kFailureHeader,
+    "    Ancien nom    = ", "    Nom temporaire= " };
+inline constexpr FailureBlock kNumberingPhaseTwo { kFailureHeaderBlank,
+    "    Nom temporaire= ", "    Nouveau nom   = " };
+inline constexpr FailureBlock kUndoPhaseOne { kFailureHeader,
+    "    Ancien nom    = ", "    Nom temporaire= " };
+inline constexpr FailureBlock kUndoPhaseTwo { kFailureHeader,
+    "    Nom temporaire= ", "    Nouveau nom   = " };
+
+enum class BatchPhase { One, Two };
+
+// Told how far a long batch has gone, so that the window can show it and let the user stop it.
+class BatchProgress {
+public:
+    virtual ~BatchProgress() = default;
+    // Called at the start of each phase and then every kProgressStep entries. Returning false during phase
+    // one stops it there; phase two then runs over exactly the entries phase one went through, so that no
+    // file is left with its temporary name by the interruption. Phase two cannot be stopped.
+    [[nodiscard]] virtual bool carryOn(BatchPhase phase, std::uint64_t done, std::uint64_t total) = 0;
+};
+
+inline constexpr std::uint64_t kProgressStep = 4096;
+
+struct BatchRun {
+    std::uint64_t attempted = 0; // entries that went through both phases
+    bool interrupted = false;
+};
+
+// Phase one renames every current path to its temporary path, phase two every temporary path to its final
+// path, both in batch order; each failure appends its block and the batch goes on. Nothing else is written.
+BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
+    const FailureBlock& phaseTwo, BatchProgress* progress = nullptr);
+
+} // namespace kalvisto

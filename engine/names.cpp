@@ -1,0 +1,177 @@
+// Numbered names, temporary names, paths and the reader of typed numbers.
+#include "names.h"
+
+#include <charconv>
+
+namespace kalvisto {
+
+namespace {
+
+constexpr std::size_t kLongestNumberText = 255;
+
+void appendTyped(std::string& out, std::string_view typed)
+{
+    for (const char c : typed)
+        out.push_back(c == '/' || c == '\\' ? kSeparator : c);
+}
+
+void appendNumberText(std::string& out, std::uint64_t number, std::uint8_t nbChi)
+{
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    (void)error; // 24 characters always hold a 64-bit number.
+    const auto length = static_cast<std::size_t>(end - digits);
+    if (length < nbChi)
+        out.append(nbChi - length, '0');
+    out.append(digits, length);
+}
+
+// The value of one digit in base, or -1 when the byte is no digit of that base.
+int digitValue(char c, int base)
+{
+    int value = -1;
+    if (c >= '0' && c <= '9')
+        value = c - '0';
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    return value < base ? value : -1;
+}
+
+} // namespace
+
+std::string numberText(std::uint64_t number, std::uint8_t nbChi)
+{
+    std::string text;
+    appendNumberText(text, number, nbChi);
+    return text;
+}
+
+std::string numberedName(const NamePattern& pattern, std::uint64_t number)
+{
+    std::string name;
+    name.reserve(pattern.Debut.size() + pattern.Fin.size() + 10);
+    appendTyped(name, pattern.Debut);
+    appendNumberText(name, number, pattern.NbChi);
+    appendTyped(name, pattern.Fin);
+    return name;
+}
+
+std::string numberedNameKeepingOld(const NamePattern& pattern, std::uint64_t number, std::string_view oldName)
+{
+    if (pattern.Fin != kKeepOldName)
+        return numberedName(pattern, number);
+    std::string name;
+    name.reserve(pattern.Debut.size() + oldName.size() + 11);
+    appendTyped(name, pattern.Debut);
+    appendNumberText(name, number, pattern.NbChi);
+    name.push_back('-');
+    name.append(oldName);
+    return name;
+}
+
+std::string temporaryName(std::string_view name)
+{
+    std::string temporary;
+    temporary.reserve(name.size() + kTemporarySuffix.size());
+    temporary.append(name);
+    temporary.append(kTemporarySuffix);
+    return temporary;
+}
+
+std::string typedSeparators(std::string_view typed)
+{
+    std::string out;
+    out.reserve(typed.size());
+    appendTyped(out, typed);
+    return out;
+}
+
+void appendPath(std::string& out, std::string_view folder, std::string_view name)
+{
+#ifdef _WIN32
+    appendTyped(out, folder);
+    out.push_back(kSeparator);
+    appendTyped(out, name);
+#else
+    out.append(folder);
+    out.push_back(kSeparator);
+    out.append(name);
+#endif
+}
+
+std::string path(std::string_view folder, std::string_view name)
+{
+    std::string out;
+    out.reserve(folder.size() + name.size() + 1);
+    appendPath(out, folder, name);
+    return out;
+}
+
+std::optional<std::int64_t> readWholeNumber(std::string_view text, NumberKind kind)
+{
+    if (text.empty() || text.size() > kLongestNumberText)
+        return std::nullopt;
+
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    if (negative && kind == NumberKind::Unsigned32)
+        return std::nullopt;
+
+    int base = 10;
+    if (at < text.size()) {
+        const char mark = text[at];
+        if (mark == '$' || mark == 'x' || mark == 'X') {
+            base = 16;
+            ++at;
+        } else if (mark == '0' && at + 1 < text.size() && (text[at + 1] == 'x' || text[at + 1] == 'X')) {
+            base = 16;
+            at += 2;
+        } else if (mark == '%') {
+            base = 2;
+            ++at;
+        } else if (mark == '&') {
+            base = 8;
+            ++at;
+        }
+    }
+    if (at == text.size())
+        return std::nullopt;
+
+    // The largest magnitude each kind admits; checked after every digit so 255 digits never overflow.
+    std::uint64_t limit = 0xFFFFFFFFu;
+    if (kind == NumberKind::Signed32 && base == 10)
+        limit = negative ? 2147483648u : 2147483647u;
+
+    std::uint64_t value = 0;
+    for (; at < text.size(); ++at) {
+        const int digit = digitValue(text[at], base);
+        if (digit < 0)
+            return std::nullopt;
+        value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+        if (value > limit)
+            return std::nullopt;
+    }
+
+    if (kind == NumberKind::Unsigned32)
+        return static_cast<std::int64_t>(value);
+    if (base == 10)
+        return negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+
+    // With a base mark the digits are a 32-bit pattern; negating the most negative one gives it back,
+    // as 32-bit arithmetic does.
+    const auto pattern = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    if (!negative)
+        return pattern;
+    return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(pattern));
+}
+
+} // namespace kalvisto

@@ -1,0 +1,72 @@
+#include "temp_folder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+namespace kalvisto::testing {
+
+namespace fs = std::filesystem;
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (fs::temp_directory_path() / "kalvisto-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot create a temporary folder");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    fs::remove_all(fs::path(path_), ignored);
+}
+
+std::string TempFolder::at(std::string_view name) const
+{
+    std::string full = path_;
+    full.push_back('/');
+    full.append(name);
+    return full;
+}
+
+void TempFolder::write(std::string_view name, std::string_view content) const
+{
+    const fs::path file(at(name));
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+void TempFolder::makeFolder(std::string_view name) const
+{
+    fs::create_directories(fs::path(at(name)));
+}
+
+bool TempFolder::exists(std::string_view name) const
+{
+    std::error_code ignored;
+    return fs::symlink_status(fs::path(at(name)), ignored).type() != fs::file_type::not_found;
+}
+
+std::string TempFolder::read(std::string_view name) const
+{
+    std::ifstream in(fs::path(at(name)), std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+std::set<std::string> TempFolder::names(std::string_view subfolder) const
+{
+    std::set<std::string> found;
+    const fs::path folder = subfolder.empty() ? fs::path(path_) : fs::path(at(subfolder));
+    for (const auto& entry : fs::directory_iterator(folder))
+        found.insert(entry.path().filename().string());
+    return found;
+}
+
+} // namespace kalvisto::testing

@@ -1,0 +1,34 @@
+// A real temporary folder for a test, removed with everything in it when the test ends.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace kalvisto::testing {
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // The folder's absolute path, without a trailing separator.
+    [[nodiscard]] const std::string& path() const { return path_; }
+    // path() + "/" + name.
+    [[nodiscard]] std::string at(std::string_view name) const;
+
+    // Creates (or overwrites) the file name, subfolders included, with content.
+    void write(std::string_view name, std::string_view content = {}) const;
+    void makeFolder(std::string_view name) const;
+    [[nodiscard]] bool exists(std::string_view name) const;
+    [[nodiscard]] std::string read(std::string_view name) const;
+    // The names of the folder's direct entries, files and folders alike, sorted by bytes.
+    [[nodiscard]] std::set<std::string> names(std::string_view subfolder = {}) const;
+
+private:
+    std::string path_;
+};
+
+} // namespace kalvisto::testing

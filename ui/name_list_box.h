@@ -1,0 +1,51 @@
+// A list control of file names, one per row, with extended multi-selection: the folder list, the source list.
+// Names are kept as the bytes the file system gave; the rows show them decoded for reading only.
+#pragma once
+
+#include "commands/source_list.h"
+
+#include <QListView>
+
+#include <string>
+#include <vector>
+
+namespace kalvisto {
+
+class NameListModel;
+
+class NameListBox : public QListView, public NameList {
+    Q_OBJECT
+
+public:
+    explicit NameListBox(QWidget* parent = nullptr);
+    ~NameListBox() override;
+
+    // NameList: none of these raises userSelectionChanged.
+    [[nodiscard]] std::size_t count() const override;
+    [[nodiscard]] const std::string& nameAt(std::size_t position) const override;
+    [[nodiscard]] bool selectedAt(std::size_t position) const override;
+    void append(std::string name) override;
+    void deleteAt(std::size_t position) override;
+    void replaceNameAt(std::size_t position, std::string name) override;
+    void empty() override;
+    void appendAll(std::vector<std::string> names) override;
+
+    // Every entry replaced in one step, none selected, the first rows shown, no notification.
+    void setNames(std::vector<std::string> names);
+    [[nodiscard]] const std::vector<std::string>& names() const;
+    // The selected positions, ascending.
+    [[nodiscard]] std::vector<std::size_t> selectedPositions() const;
+
+    // How a name is shown: valid UTF-8 as it is, anything else read byte by byte so that it stays legible.
+    [[nodiscard]] static QString displayName(const std::string& name);
+
+Q_SIGNALS:
+    // The user changed the selection with the mouse or the keyboard (for an arrow key even when the selection
+    // stays the same). Never raised by the program's own changes.
+    void userSelectionChanged();
+
+private:
+    NameListModel* model_;
+};
+
+} // namespace kalvisto
