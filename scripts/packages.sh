@@ -1,0 +1,24 @@
+# The Debian 12 packages Kalvisto needs to build and test; sourced by the other scripts.
+KALVISTO_PACKAGES=(
+    g++ cmake ninja-build    # compiler and build
+    qt6-base-dev             # Qt 6 Widgets and Qt Test, with the offscreen and X11 platform plugins
+    libjpeg-dev              # libjpeg-turbo through the libjpeg API
+    libgtest-dev             # GoogleTest
+    clang-format             # the pinned formatter (version 14 on Debian 12)
+    fonts-dejavu-core        # a fixed-pitch face for the window
+)
+
+# Installs whichever of the packages are missing, with apt-get as root or through sudo.
+kalvisto_install_missing() {
+    local missing=()
+    local package
+    for package in "${KALVISTO_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local as_root=()
+    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+    "${as_root[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
