@@ -7,4 +7,4 @@ kalvisto_install_missing
 
 cmake --preset dev
 cmake --build --preset dev -j "$(nproc)" --target kalvisto
-exec build/dev/app/kalvisto "$@"
+exec build/dev/app/kalvisto
