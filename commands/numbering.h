@@ -61,6 +61,7 @@ private:
     const TRegretsNumerote& record_;
     const std::vector<std::string>& source_;
     NamePattern pattern_;
+    mutable std::string name_; // reused from entry to entry
 };
 
 // The undo batch: entry I renames the numbered name of regrets name S back to S, through its own ".temp".
@@ -74,6 +75,7 @@ private:
     const TRegretsNumerote& record_;
     const std::vector<std::string>& regrets_;
     NamePattern pattern_;
+    mutable std::string name_; // reused from entry to entry
 };
 
 // "Numéroter la source" after an accepted check: returns the regrets list (the source names in order, kept

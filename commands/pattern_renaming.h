@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/batch_rename.h"
+#include "engine/names.h"
 
 #include <cstdint>
 #include <optional>
@@ -79,6 +80,9 @@ public:
 
 private:
     const TCmdRen& command_;
+    NamePattern source_;
+    NamePattern dest_;
+    mutable std::string name_; // reused from entry to entry
 };
 
 // ExeCmdRen without the window: runs the command's batch into log with the pattern-renaming blocks.

@@ -48,26 +48,39 @@ std::string numberText(std::uint64_t number, std::uint8_t nbChi)
     return text;
 }
 
+void appendNumberedName(std::string& out, const NamePattern& pattern, std::uint64_t number)
+{
+    appendTyped(out, pattern.Debut);
+    appendNumberText(out, number, pattern.NbChi);
+    appendTyped(out, pattern.Fin);
+}
+
+void appendNumberedNameKeepingOld(
+    std::string& out, const NamePattern& pattern, std::uint64_t number, std::string_view oldName)
+{
+    if (pattern.Fin != kKeepOldName) {
+        appendNumberedName(out, pattern, number);
+        return;
+    }
+    appendTyped(out, pattern.Debut);
+    appendNumberText(out, number, pattern.NbChi);
+    out.push_back('-');
+    out.append(oldName);
+}
+
 std::string numberedName(const NamePattern& pattern, std::uint64_t number)
 {
     std::string name;
     name.reserve(pattern.Debut.size() + pattern.Fin.size() + 10);
-    appendTyped(name, pattern.Debut);
-    appendNumberText(name, number, pattern.NbChi);
-    appendTyped(name, pattern.Fin);
+    appendNumberedName(name, pattern, number);
     return name;
 }
 
 std::string numberedNameKeepingOld(const NamePattern& pattern, std::uint64_t number, std::string_view oldName)
 {
-    if (pattern.Fin != kKeepOldName)
-        return numberedName(pattern, number);
     std::string name;
-    name.reserve(pattern.Debut.size() + oldName.size() + 11);
-    appendTyped(name, pattern.Debut);
-    appendNumberText(name, number, pattern.NbChi);
-    name.push_back('-');
-    name.append(oldName);
+    name.reserve(pattern.Debut.size() + pattern.Fin.size() + oldName.size() + 11);
+    appendNumberedNameKeepingOld(name, pattern, number, oldName);
     return name;
 }
 

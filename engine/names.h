@@ -31,6 +31,11 @@ inline constexpr std::string_view kKeepOldName = "*";
 [[nodiscard]] std::string numberedNameKeepingOld(
     const NamePattern& pattern, std::uint64_t number, std::string_view oldName);
 
+// The same two names appended to out, whose storage is reused: a batch builds millions of them.
+void appendNumberedName(std::string& out, const NamePattern& pattern, std::uint64_t number);
+void appendNumberedNameKeepingOld(
+    std::string& out, const NamePattern& pattern, std::uint64_t number, std::string_view oldName);
+
 // name + ".temp".
 [[nodiscard]] std::string temporaryName(std::string_view name);
 
