@@ -1,1 +1,392 @@
-// placeholder
+// The rename primitive and the two-phase batch, on real files in real temporary folders. Every file gets a
+// content of its own, so that a rename that replaced something would show as a lost or changed content.
+#include "engine/batch_rename.h"
+
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using kalvisto::BatchEntry;
+using kalvisto::BatchPhase;
+using kalvisto::EntryListBatch;
+using kalvisto::LineLog;
+using kalvisto::testing::TempFolder;
+using Names = std::set<std::string>;
+using Lines = std::vector<std::string>;
+
+BatchEntry entryIn(const TempFolder& folder, const char* current, const char* temporary, const char* final)
+{
+    return { folder.at(current), folder.at(temporary), folder.at(final) };
+}
+
+// What the tests of the primitive start from: a file, a second file, a folder holding a file, an empty
+// folder.
+void lay(const TempFolder& folder)
+{
+    folder.write("a.jpg", "A");
+    folder.write("b.jpg", "B");
+    folder.write("sub/inside.jpg", "I");
+    folder.makeFolder("empty");
+}
+
+TEST(RenameWithoutReplacing, RenamesOnlyOntoFreeNames)
+{
+    struct Case {
+        const char* what;
+        std::string from;
+        std::string to;
+        bool renamed;
+        Names after;
+        std::vector<std::pair<std::string, std::string>> contents; // every file there, with its content
+    };
+    const std::string longName(300, 'x');
+    const std::vector<std::pair<std::string, std::string>> untouched
+        = { { "a.jpg", "A" }, { "b.jpg", "B" }, { "sub/inside.jpg", "I" } };
+    const Names laid = { "a.jpg", "b.jpg", "empty", "sub" };
+    const Case cases[] = {
+        { "a file to a free name", "a.jpg", "c.jpg", true, { "b.jpg", "c.jpg", "empty", "sub" },
+            { { "c.jpg", "A" }, { "b.jpg", "B" }, { "sub/inside.jpg", "I" } } },
+        { "a file into an existing subfolder", "a.jpg", "sub/a.jpg", true, { "b.jpg", "empty", "sub" },
+            { { "sub/a.jpg", "A" }, { "b.jpg", "B" }, { "sub/inside.jpg", "I" } } },
+        { "a folder to a free name", "sub", "moved", true, { "a.jpg", "b.jpg", "empty", "moved" },
+            { { "a.jpg", "A" }, { "b.jpg", "B" }, { "moved/inside.jpg", "I" } } },
+        { "a file onto a file", "a.jpg", "b.jpg", false, laid, untouched },
+        { "a file onto a folder", "a.jpg", "sub", false, laid, untouched },
+        { "a file onto an empty folder", "a.jpg", "empty", false, laid, untouched },
+        // rename(2) would replace an empty folder by another folder.
+        { "a folder onto an empty folder", "sub", "empty", false, laid, untouched },
+        { "a folder onto a file", "sub", "a.jpg", false, laid, untouched },
+        { "a missing file", "missing.jpg", "c.jpg", false, laid, untouched },
+        { "into a missing folder", "a.jpg", "nowhere/a.jpg", false, laid, untouched },
+        { "to an over-long name", "a.jpg", longName, false, laid, untouched },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempFolder folder;
+        lay(folder);
+        EXPECT_EQ(kalvisto::renameWithoutReplacing(folder.at(c.from), folder.at(c.to)), c.renamed);
+        EXPECT_EQ(folder.names(), c.after);
+        for (const auto& [name, content] : c.contents)
+            EXPECT_EQ(folder.read(name), content) << name;
+        EXPECT_EQ(folder.names("empty"), Names {});
+    }
+}
+
+TEST(RenameWithoutReplacing, MovedFileKeepsItsContent)
+{
+    const TempFolder folder;
+    lay(folder);
+    ASSERT_TRUE(kalvisto::renameWithoutReplacing(folder.at("a.jpg"), folder.at("sub/a.jpg")));
+    EXPECT_EQ(folder.read("sub/a.jpg"), "A");
+    EXPECT_EQ(folder.names("sub"), (Names { "a.jpg", "inside.jpg" }));
+    ASSERT_FALSE(kalvisto::renameWithoutReplacing(folder.at("b.jpg"), folder.at("sub/a.jpg")));
+    EXPECT_EQ(folder.read("sub/a.jpg"), "A");
+    EXPECT_EQ(folder.read("b.jpg"), "B");
+}
+
+TEST(RenameByLinking, RefusesATakenNameFailsOnAFolderAndMovesAFile)
+{
+    const TempFolder folder;
+    lay(folder);
+
+    EXPECT_FALSE(kalvisto::detail::renameByLinking(folder.at("a.jpg").c_str(), folder.at("b.jpg").c_str()));
+    EXPECT_EQ(folder.read("a.jpg"), "A");
+    EXPECT_EQ(folder.read("b.jpg"), "B");
+
+    EXPECT_FALSE(kalvisto::detail::renameByLinking(folder.at("a.jpg").c_str(), folder.at("empty").c_str()));
+    EXPECT_EQ(folder.read("a.jpg"), "A");
+    EXPECT_EQ(folder.names("empty"), Names {});
+
+    EXPECT_FALSE(kalvisto::detail::renameByLinking(folder.at("sub").c_str(), folder.at("moved").c_str()));
+    EXPECT_EQ(folder.names("sub"), Names { "inside.jpg" });
+
+    EXPECT_FALSE(kalvisto::detail::renameByLinking(folder.at("missing").c_str(), folder.at("c.jpg").c_str()));
+
+    EXPECT_TRUE(kalvisto::detail::renameByLinking(folder.at("a.jpg").c_str(), folder.at("c.jpg").c_str()));
+    EXPECT_EQ(folder.read("c.jpg"), "A");
+    EXPECT_EQ(folder.names(), (Names { "b.jpg", "c.jpg", "empty", "sub" }));
+
+    EXPECT_TRUE(
+        kalvisto::detail::renameByLinking(folder.at("c.jpg").c_str(), folder.at("sub/c.jpg").c_str()));
+    EXPECT_EQ(folder.read("sub/c.jpg"), "A");
+    EXPECT_EQ(folder.names(), (Names { "b.jpg", "empty", "sub" }));
+}
+
+TEST(RunBatch, SwapsTwoNamesThroughTheTemporaryNames)
+{
+    const TempFolder folder;
+    folder.write("A.jpg", "was A");
+    folder.write("B.jpg", "was B");
+    LineLog log;
+    const EntryListBatch batch(
+        { entryIn(folder, "A.jpg", "B.jpg.temp", "B.jpg"), entryIn(folder, "B.jpg", "A.jpg.temp", "A.jpg") });
+
+    const auto run = kalvisto::runBatch(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
+
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(run.attempted, 2u);
+    EXPECT_FALSE(run.interrupted);
+    EXPECT_EQ(folder.names(), (Names { "A.jpg", "B.jpg" }));
+    EXPECT_EQ(folder.read("A.jpg"), "was B");
+    EXPECT_EQ(folder.read("B.jpg"), "was A");
+}
+
+TEST(RunBatch, MissingFileGivesOneBlockInEachPhaseAndTheOthersAreRenamed)
+{
+    const TempFolder folder;
+    folder.write("1.jpg", "one");
+    folder.write("3.jpg", "three");
+    LineLog log;
+    const EntryListBatch batch({ entryIn(folder, "1.jpg", "a.jpg.temp", "a.jpg"),
+        entryIn(folder, "2.jpg", "b.jpg.temp", "b.jpg"), entryIn(folder, "3.jpg", "c.jpg.temp", "c.jpg") });
+
+    kalvisto::runBatch(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
+
+    const Lines expected = {
+        "*** Erreur: le fichier n'a pas pu être renommé. ",
+        "    Ancien nom    = " + folder.at("2.jpg"),
+        "    Nom temporaire= " + folder.at("b.jpg.temp"),
+        "*** Erreur: le fichier n'a pas pu être renommé.",
+        "    Nom temporaire = " + folder.at("b.jpg.temp"),
+        "    Nouveau nom    = " + folder.at("b.jpg"),
+    };
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_EQ(folder.names(), (Names { "a.jpg", "c.jpg" }));
+    EXPECT_EQ(folder.read("a.jpg"), "one");
+    EXPECT_EQ(folder.read("c.jpg"), "three");
+}
+
+TEST(RunBatch, WritesEachOfTheSixFailureBlocksByteForByte)
+{
+    struct Case {
+        const char* what;
+        kalvisto::FailureBlock phaseOne;
+        kalvisto::FailureBlock phaseTwo;
+        const char* lines[6]; // the paths follow the second, third, fifth and sixth lines
+    };
+    const Case cases[] = {
+        { "pattern renaming", kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo,
+            { "*** Erreur: le fichier n'a pas pu être renommé. ", "    Ancien nom    = ",
+                "    Nom temporaire= ", "*** Erreur: le fichier n'a pas pu être renommé.",
+                "    Nom temporaire = ", "    Nouveau nom    = " } },
+        { "numbering", kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo,
+            { "*** Erreur: le fichier n'a pas pu être renommé.", "    Ancien nom    = ",
+                "    Nom temporaire= ", "*** Erreur: le fichier n'a pas pu être renommé. ",
+                "    Nom temporaire= ", "    Nouveau nom   = " } },
+        { "undo of numbering", kalvisto::kUndoPhaseOne, kalvisto::kUndoPhaseTwo,
+            { "*** Erreur: le fichier n'a pas pu être renommé.", "    Ancien nom    = ",
+                "    Nom temporaire= ", "*** Erreur: le fichier n'a pas pu être renommé.",
+                "    Nom temporaire= ", "    Nouveau nom   = " } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempFolder folder;
+        LineLog log;
+        const EntryListBatch batch({ entryIn(folder, "old.jpg", "new.jpg.temp", "new.jpg") });
+
+        kalvisto::runBatch(batch, log, c.phaseOne, c.phaseTwo);
+
+        const Lines expected = {
+            c.lines[0],
+            c.lines[1] + folder.at("old.jpg"),
+            c.lines[2] + folder.at("new.jpg.temp"),
+            c.lines[3],
+            c.lines[4] + folder.at("new.jpg.temp"),
+            c.lines[5] + folder.at("new.jpg"),
+        };
+        EXPECT_EQ(log.lines, expected);
+    }
+}
+
+TEST(RunBatch, FinalNameHeldOutsideTheBatchLeavesTheTemporaryName)
+{
+    const TempFolder folder;
+    folder.write("1.jpg", "mine");
+    folder.write("2.jpg", "outsider");
+    LineLog log;
+    const EntryListBatch batch({ entryIn(folder, "1.jpg", "2.jpg.temp", "2.jpg") });
+
+    kalvisto::runBatch(batch, log, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo);
+
+    const Lines expected = {
+        "*** Erreur: le fichier n'a pas pu être renommé. ",
+        "    Nom temporaire= " + folder.at("2.jpg.temp"),
+        "    Nouveau nom   = " + folder.at("2.jpg"),
+    };
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_EQ(folder.names(), (Names { "2.jpg", "2.jpg.temp" }));
+    EXPECT_EQ(folder.read("2.jpg"), "outsider");
+    EXPECT_EQ(folder.read("2.jpg.temp"), "mine");
+}
+
+TEST(RunBatch, ExistingFolderAsTargetIsLeftUntouched)
+{
+    const TempFolder folder;
+    folder.write("1.jpg", "mine");
+    folder.write("2.jpg/kept.jpg", "inside");
+    folder.makeFolder("3.jpg");
+    LineLog log;
+    const EntryListBatch batch({ entryIn(folder, "1.jpg", "2.jpg.temp", "2.jpg") });
+
+    kalvisto::runBatch(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
+
+    ASSERT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.lines[2], "    Nouveau nom    = " + folder.at("2.jpg"));
+    EXPECT_EQ(folder.names("2.jpg"), Names { "kept.jpg" });
+    EXPECT_EQ(folder.read("2.jpg/kept.jpg"), "inside");
+    EXPECT_EQ(folder.read("2.jpg.temp"), "mine");
+
+    // An empty folder as target is not replaced either.
+    log.empty();
+    const EntryListBatch again({ entryIn(folder, "2.jpg.temp", "3.jpg.temp", "3.jpg") });
+    kalvisto::runBatch(again, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
+    EXPECT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(folder.names("3.jpg"), Names {});
+    EXPECT_EQ(folder.read("3.jpg.temp"), "mine");
+}
+
+TEST(RunBatch, EmptyOrSuccessfulBatchLeavesTheLogAsItWas)
+{
+    const TempFolder folder;
+    folder.write("1.jpg", "one");
+    LineLog log;
+    log.appendLine("earlier line");
+
+    kalvisto::runBatch(EntryListBatch({}), log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
+    EXPECT_EQ(log.lines, Lines { "earlier line" });
+
+    const EntryListBatch batch({ entryIn(folder, "1.jpg", "2.jpg.temp", "2.jpg") });
+    kalvisto::runBatch(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
+    EXPECT_EQ(log.lines, Lines { "earlier line" });
+    EXPECT_EQ(folder.read("2.jpg"), "one");
+}
+
+TEST(RunBatch, PhaseTwoGivesTheFinalNameToAFileThatAlreadyBoreTheTemporaryName)
+{
+    // A failed phase one is still followed by its phase two; a file left with that temporary name by an
+    // earlier run takes the final name, nothing being replaced.
+    const TempFolder folder;
+    folder.write("5.jpg.temp", "left over");
+    LineLog log;
+    const EntryListBatch batch({ entryIn(folder, "missing.jpg", "5.jpg.temp", "5.jpg") });
+
+    kalvisto::runBatch(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
+
+    EXPECT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(folder.names(), Names { "5.jpg" });
+    EXPECT_EQ(folder.read("5.jpg"), "left over");
+}
+
+TEST(RunBatch, SeparatorInANamePartMovesIntoAnExistingSubfolderOnly)
+{
+    const TempFolder folder;
+    folder.write("1.jpg", "one");
+    folder.write("2.jpg", "two");
+    folder.makeFolder("sub");
+    LineLog log;
+    const EntryListBatch batch({ entryIn(folder, "1.jpg", "1.jpg.temp", "sub/1.jpg"),
+        entryIn(folder, "2.jpg", "2.jpg.temp", "nowhere/2.jpg") });
+
+    kalvisto::runBatch(batch, log, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo);
+
+    EXPECT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(folder.read("sub/1.jpg"), "one");
+    EXPECT_EQ(folder.read("2.jpg.temp"), "two");
+    EXPECT_EQ(folder.names(), (Names { "2.jpg.temp", "sub" }));
+}
+
+// Records every call and stops phase one once it has gone through stopAt entries.
+class StoppingProgress final : public kalvisto::BatchProgress {
+public:
+    explicit StoppingProgress(std::uint64_t stopAt)
+        : stopAt_(stopAt)
+    {
+    }
+    bool carryOn(BatchPhase phase, std::uint64_t done, std::uint64_t total) override
+    {
+        calls.push_back({ phase, done, total });
+        return phase == BatchPhase::Two || done < stopAt_;
+    }
+
+    struct Call {
+        BatchPhase phase;
+        std::uint64_t done;
+        std::uint64_t total;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+
+private:
+    std::uint64_t stopAt_;
+};
+
+TEST(RunBatch, ReportsProgressAtEachPhaseAndEveryStep)
+{
+    const TempFolder folder;
+    const std::uint64_t count = kalvisto::kProgressStep + 3;
+    std::vector<BatchEntry> entries;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::string name = std::to_string(i);
+        folder.write(name + ".a");
+        entries.push_back({ folder.at(name + ".a"), folder.at(name + ".b.temp"), folder.at(name + ".b") });
+    }
+    LineLog log;
+    StoppingProgress progress(count + 1);
+
+    const auto run = kalvisto::runBatch(EntryListBatch(std::move(entries)), log, kalvisto::kPatternPhaseOne,
+        kalvisto::kPatternPhaseTwo, &progress);
+
+    using Call = StoppingProgress::Call;
+    const std::vector<Call> expected = {
+        { BatchPhase::One, 0, count },
+        { BatchPhase::One, kalvisto::kProgressStep, count },
+        { BatchPhase::Two, 0, count },
+        { BatchPhase::Two, kalvisto::kProgressStep, count },
+    };
+    EXPECT_EQ(progress.calls, expected);
+    EXPECT_EQ(run.attempted, count);
+    EXPECT_FALSE(run.interrupted);
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(folder.names().size(), count);
+    EXPECT_TRUE(folder.exists(std::to_string(count - 1) + ".b"));
+}
+
+TEST(RunBatch, InterruptionLeavesNoTemporaryName)
+{
+    const TempFolder folder;
+    const std::uint64_t count = kalvisto::kProgressStep + 10;
+    std::vector<BatchEntry> entries;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::string name = std::to_string(i);
+        folder.write(name + ".a", name);
+        entries.push_back({ folder.at(name + ".a"), folder.at(name + ".b.temp"), folder.at(name + ".b") });
+    }
+    LineLog log;
+    StoppingProgress progress(kalvisto::kProgressStep);
+
+    const auto run = kalvisto::runBatch(EntryListBatch(std::move(entries)), log, kalvisto::kPatternPhaseOne,
+        kalvisto::kPatternPhaseTwo, &progress);
+
+    EXPECT_TRUE(run.interrupted);
+    EXPECT_EQ(run.attempted, kalvisto::kProgressStep);
+    EXPECT_EQ(log.lines, Lines {});
+    std::size_t renamed = 0;
+    for (const auto& name : folder.names()) {
+        EXPECT_EQ(name.find(".temp"), std::string::npos) << name;
+        renamed += name.ends_with(".b") ? 1 : 0;
+    }
+    EXPECT_EQ(renamed, kalvisto::kProgressStep);
+    EXPECT_EQ(folder.read(std::to_string(kalvisto::kProgressStep - 1) + ".b"),
+        std::to_string(kalvisto::kProgressStep - 1));
+    EXPECT_EQ(
+        folder.read(std::to_string(kalvisto::kProgressStep) + ".a"), std::to_string(kalvisto::kProgressStep));
+}
+
+} // namespace
