@@ -25,6 +25,8 @@ public:
     [[nodiscard]] bool hasPicture() const { return !picture_.isNull(); }
     // The full size of the shown picture, from which the drawn size is computed.
     [[nodiscard]] QSize pictureSize() const { return fullSize_; }
+    // The size the picture is held at: the decoder's output at the smallest scale that covers the drawn size.
+    [[nodiscard]] QSize decodedSize() const { return picture_.size(); }
 
     // The size a picture of size picture is drawn at inside a box of size box: the box's width, or its
     // height when that would be too tall, rounded down.
@@ -36,6 +38,8 @@ protected:
 private:
     QImage picture_;
     QSize fullSize_;
+    // picture_ scaled to the drawn size, made at the first paint after a load or a change of size.
+    QImage scaled_;
 };
 
 } // namespace kalvisto
