@@ -1,1 +1,363 @@
-// placeholder
+// The name lists of the window. The names stay the bytes the file system gave, so that a rename always
+// names the very file that was listed; the rows decode them for reading only, and only the rows painted.
+#include "name_list_box.h"
+
+#include <QAbstractListModel>
+#include <QByteArrayView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+namespace kalvisto {
+
+// The names of a list, one row each. Every change is made in as few model steps as possible: one reset to
+// replace them all, one insertion for many appended names, so that 100,000 names fill the view at once.
+class NameListModel final : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    [[nodiscard]] const std::vector<std::string>& names() const { return names_; }
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(names_.size());
+    }
+
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.parent().isValid() || index.row() >= rowCount())
+            return {};
+        if (role == Qt::DisplayRole)
+            return NameListBox::displayName(names_[static_cast<std::size_t>(index.row())]);
+        return {};
+    }
+
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    }
+
+    void setNames(std::vector<std::string> names)
+    {
+        beginResetModel();
+        names_ = std::move(names);
+        endResetModel();
+    }
+
+    void appendAll(std::vector<std::string> names)
+    {
+        if (names.empty())
+            return;
+        const int first = rowCount();
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(names.size()) - 1);
+        if (names_.empty()) {
+            names_ = std::move(names);
+        } else {
+            names_.insert(
+                names_.end(), std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
+        }
+        endInsertRows();
+    }
+
+    void append(std::string name)
+    {
+        const int row = rowCount();
+        beginInsertRows(QModelIndex(), row, row);
+        names_.push_back(std::move(name));
+        endInsertRows();
+    }
+
+    void removeAt(std::size_t position)
+    {
+        const int row = static_cast<int>(position);
+        beginRemoveRows(QModelIndex(), row, row);
+        names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(position));
+        endRemoveRows();
+    }
+
+    void replaceAt(std::size_t position, std::string name)
+    {
+        names_[position] = std::move(name);
+        const QModelIndex changed = index(static_cast<int>(position));
+        Q_EMIT dataChanged(changed, changed, { Qt::DisplayRole });
+    }
+
+private:
+    std::vector<std::string> names_;
+};
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence that starts at position, or 0 when the byte there starts
+// none: a stray continuation byte, a truncated sequence, an overlong form, a surrogate, or a code point
+// beyond U+10FFFF.
+std::size_t utf8SequenceLength(std::string_view bytes, std::size_t position)
+{
+    const auto byteAt = [bytes](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    const unsigned char lead = byteAt(position);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    char32_t codePoint = 0;
+    char32_t smallest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1Fu;
+        smallest = 0x80;
+    } else if ((lead & 0xF0u) == 0xE0u) {
+        length = 3;
+        codePoint = lead & 0x0Fu;
+        smallest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07u;
+        smallest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (bytes.size() - position < length)
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char next = byteAt(position + k);
+        if ((next & 0xC0u) != 0x80u)
+            return 0;
+        codePoint = (codePoint << 6) | (next & 0x3Fu);
+    }
+    if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+bool isNavigationKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+NameListBox::NameListBox(QWidget* parent)
+    : QListView(parent)
+    , model_(new NameListModel(this))
+{
+    setModel(model_);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    // All rows have the font's height: the view then measures one row instead of every name, which is what
+    // keeps the first paint of 100,000 names short.
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+}
+
+NameListBox::~NameListBox() = default;
+
+std::size_t NameListBox::count() const
+{
+    return model_->names().size();
+}
+
+const std::string& NameListBox::nameAt(std::size_t position) const
+{
+    Q_ASSERT(position < count());
+    return model_->names()[position];
+}
+
+bool NameListBox::selectedAt(std::size_t position) const
+{
+    Q_ASSERT(position < count());
+    ensureFlags();
+    return flags_[position] != 0;
+}
+
+void NameListBox::append(std::string name)
+{
+    const QScopedValueRollback<bool> editing(ownEdit_, true);
+    model_->append(std::move(name));
+    if (flagsValid_)
+        flags_.push_back(0);
+}
+
+void NameListBox::deleteAt(std::size_t position)
+{
+    Q_ASSERT(position < count());
+    const QScopedValueRollback<bool> editing(ownEdit_, true);
+    model_->removeAt(position);
+    if (flagsValid_)
+        flags_.erase(flags_.begin() + static_cast<std::ptrdiff_t>(position));
+}
+
+void NameListBox::replaceNameAt(std::size_t position, std::string name)
+{
+    Q_ASSERT(position < count());
+    const QScopedValueRollback<bool> editing(ownEdit_, true);
+    model_->replaceAt(position, std::move(name));
+}
+
+void NameListBox::empty()
+{
+    setNames({});
+}
+
+void NameListBox::appendAll(std::vector<std::string> names)
+{
+    const QScopedValueRollback<bool> editing(ownEdit_, true);
+    const std::size_t added = names.size();
+    model_->appendAll(std::move(names));
+    if (flagsValid_)
+        flags_.resize(flags_.size() + added, 0);
+}
+
+void NameListBox::setNames(std::vector<std::string> names)
+{
+    // A reset drops the selection and the current row without a word from the selection model.
+    const QScopedValueRollback<bool> editing(ownEdit_, true);
+    model_->setNames(std::move(names));
+    flags_.assign(count(), 0);
+    flagsValid_ = true;
+    scrollToTop();
+}
+
+const std::vector<std::string>& NameListBox::names() const
+{
+    return model_->names();
+}
+
+std::vector<std::size_t> NameListBox::selectedPositions() const
+{
+    ensureFlags();
+    std::vector<std::size_t> positions;
+    for (std::size_t position = 0; position < flags_.size(); ++position) {
+        if (flags_[position] != 0)
+            positions.push_back(position);
+    }
+    return positions;
+}
+
+QString NameListBox::displayName(const std::string& name)
+{
+    const QByteArrayView bytes(name.data(), static_cast<qsizetype>(name.size()));
+    if (bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
+    // Not UTF-8 (a name written under a legacy 8-bit encoding): the well-formed runs are decoded and each
+    // other byte is read as Latin-1, which is what such names most often were, so that the row stays legible
+    // and two different names never show the same replacement character.
+    const std::string_view view(name);
+    QString shown;
+    shown.reserve(static_cast<qsizetype>(name.size()));
+    std::size_t runStart = 0;
+    std::size_t position = 0;
+    const auto flushRun = [&] {
+        if (position > runStart)
+            shown.append(
+                QString::fromUtf8(view.data() + runStart, static_cast<qsizetype>(position - runStart)));
+    };
+    while (position < view.size()) {
+        const std::size_t length = utf8SequenceLength(view, position);
+        if (length != 0) {
+            position += length;
+            continue;
+        }
+        flushRun();
+        shown.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(view[position]))));
+        ++position;
+        runStart = position;
+    }
+    flushRun();
+    return shown;
+}
+
+template <typename Gesture> void NameListBox::runGesture(Notify notify, const Gesture& gesture)
+{
+    // A gesture can nest (a double click replays a press); only the outermost one notifies.
+    if (inGesture_) {
+        gesture();
+        return;
+    }
+    inGesture_ = true;
+    changedInGesture_ = false;
+    gesture();
+    inGesture_ = false;
+    if (changedInGesture_ || notify == Notify::Always)
+        Q_EMIT userSelectionChanged();
+}
+
+void NameListBox::mousePressEvent(QMouseEvent* event)
+{
+    runGesture(Notify::IfChanged, [this, event] { QListView::mousePressEvent(event); });
+}
+
+void NameListBox::mouseMoveEvent(QMouseEvent* event)
+{
+    runGesture(Notify::IfChanged, [this, event] { QListView::mouseMoveEvent(event); });
+}
+
+void NameListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    runGesture(Notify::IfChanged, [this, event] { QListView::mouseReleaseEvent(event); });
+}
+
+void NameListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    runGesture(Notify::IfChanged, [this, event] { QListView::mouseDoubleClickEvent(event); });
+}
+
+void NameListBox::keyPressEvent(QKeyEvent* event)
+{
+    // A list control tells of every arrow key, also at the end of the list where nothing moves; an empty
+    // list has nothing to tell.
+    const Notify notify = isNavigationKey(event->key()) && count() > 0 ? Notify::Always : Notify::IfChanged;
+    runGesture(notify, [this, event] { QListView::keyPressEvent(event); });
+}
+
+void NameListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QListView::selectionChanged(selected, deselected);
+    // During the list's own edits the flags are kept in step by the edit itself; the selection model only
+    // reports rows that the edit removed.
+    if (!ownEdit_)
+        flagsValid_ = false;
+    if (inGesture_)
+        changedInGesture_ = true;
+}
+
+void NameListBox::ensureFlags() const
+{
+    if (flagsValid_)
+        return;
+    flags_.assign(count(), 0);
+    const int rows = static_cast<int>(flags_.size());
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        if (range.parent().isValid())
+            continue;
+        const int last = std::min(range.bottom(), rows - 1);
+        for (int row = std::max(range.top(), 0); row <= last; ++row)
+            flags_[static_cast<std::size_t>(row)] = 1;
+    }
+    flagsValid_ = true;
+}
+
+} // namespace kalvisto
+
+#include "name_list_box.moc"

@@ -44,8 +44,29 @@ Q_SIGNALS:
     // stays the same). Never raised by the program's own changes.
     void userSelectionChanged();
 
+protected:
+    // The user's gestures: each one that changes the selection notifies once, after the view has applied it.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+
 private:
+    enum class Notify { IfChanged, Always };
+    template <typename Gesture> void runGesture(Notify notify, const Gesture& gesture);
+    void ensureFlags() const;
+
     NameListModel* model_;
+    // The selected flags, derived from the selection model (the one place where they live) and rebuilt
+    // lazily after a selection change, so that a scan of every position costs one pass, not one search of
+    // the selection per position. The list's own edits keep it in step instead of dropping it.
+    mutable std::vector<char> flags_;
+    mutable bool flagsValid_ = true;
+    bool ownEdit_ = false;
+    bool inGesture_ = false;
+    bool changedInGesture_ = false;
 };
 
 } // namespace kalvisto

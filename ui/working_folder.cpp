@@ -1,1 +1,222 @@
-// placeholder
+// The working folder: what the folder list shows of a folder and in which order, and the chooser's round
+// through the folder dialog. A refresh must stay close to the cost of reading the folder itself: one pass
+// over its entries, one sort, one fill of the list.
+#include "working_folder.h"
+
+#include <QCollator>
+#include <QFileDialog>
+#include <QStyle>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
+namespace kalvisto {
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring widened(const std::string& utf8)
+{
+    if (utf8.empty())
+        return {};
+    const int size = static_cast<int>(utf8.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+    return wide;
+}
+
+std::string narrowed(const wchar_t* wide)
+{
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1)
+        return {};
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), length, nullptr, nullptr);
+    utf8.pop_back();
+    return utf8;
+}
+
+} // namespace
+
+std::vector<std::string> readFolderFiles(const std::string& folder)
+{
+    std::vector<std::string> files;
+    if (folder.empty())
+        return files;
+    std::wstring pattern = widened(folder);
+    if (pattern.back() != L'\\' && pattern.back() != L'/')
+        pattern.push_back(L'\\');
+    pattern.push_back(L'*');
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileExW(
+        pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE)
+        return files;
+    // The directory mark also covers ".", ".." and links to folders; the shell hides the other two kinds.
+    constexpr DWORD kSkipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    do {
+        if ((entry.dwFileAttributes & kSkipped) == 0)
+            files.push_back(narrowed(entry.cFileName));
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return files;
+}
+
+#else
+
+namespace {
+
+enum class EntryKind { File, Skipped };
+
+// Folders, and links to folders, are not listed. Neither are fifos, sockets and devices: they are this
+// platform's system entries, and opening a fifo to preview it would hold the window forever. A link
+// whose target is missing is listed as the file entry that it is, so that it can still be renamed.
+EntryKind kindOf(int folder, const char* name)
+{
+    struct stat target { };
+    if (fstatat(folder, name, &target, 0) == 0)
+        return S_ISREG(target.st_mode) ? EntryKind::File : EntryKind::Skipped;
+    struct stat link { };
+    if (fstatat(folder, name, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode))
+        return EntryKind::File;
+    // Gone since it was read.
+    return EntryKind::Skipped;
+}
+
+} // namespace
+
+std::vector<std::string> readFolderFiles(const std::string& folder)
+{
+    std::vector<std::string> files;
+    DIR* const stream = opendir(folder.c_str());
+    if (stream == nullptr)
+        return files;
+    const int descriptor = dirfd(stream);
+    while (const dirent* entry = readdir(stream)) {
+        const char* const name = entry->d_name;
+        // Hidden, and "." and "..".
+        if (name[0] == '.')
+            continue;
+#ifdef DT_UNKNOWN
+        // The entry's type usually comes with its name; only links and file systems that do not tell need a
+        // look at the file itself.
+        switch (entry->d_type) {
+        case DT_REG:
+            files.emplace_back(name);
+            continue;
+        case DT_LNK:
+        case DT_UNKNOWN:
+            break;
+        default:
+            continue;
+        }
+#endif
+        if (kindOf(descriptor, name) == EntryKind::File)
+            files.emplace_back(name);
+    }
+    closedir(stream);
+    return files;
+}
+
+#endif
+
+void sortForDisplay(std::vector<std::string>& names)
+{
+    // compare() rather than precomputed sort keys: it is as fast here, and in the C locale the keys would
+    // tell letter case apart.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(false);
+    collator.setIgnorePunctuation(false);
+
+    std::vector<QString> shown;
+    shown.reserve(names.size());
+    for (const auto& name : names)
+        shown.push_back(NameListBox::displayName(name));
+
+    std::vector<std::size_t> order(names.size());
+    std::iota(order.begin(), order.end(), std::size_t { 0 });
+    std::sort(order.begin(), order.end(), [&collator, &shown, &names](std::size_t left, std::size_t right) {
+        const int compared = collator.compare(shown[left], shown[right]);
+        if (compared != 0)
+            return compared < 0;
+        return names[left] < names[right];
+    });
+
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const std::size_t from : order)
+        sorted.push_back(std::move(names[from]));
+    names = std::move(sorted);
+}
+
+FolderListBox::FolderListBox(QWidget* parent)
+    : NameListBox(parent)
+{
+}
+
+void FolderListBox::setListedFolder(const std::string& folder)
+{
+    if (folder == listedFolder_)
+        return;
+    listedFolder_ = folder;
+    refresh();
+}
+
+void FolderListBox::refresh()
+{
+    std::vector<std::string> files;
+    // The placeholder is a name, not a place: a folder of that name in the current folder stays unread.
+    if (listedFolder_ != kPlaceholder) {
+        files = readFolderFiles(listedFolder_);
+        sortForDisplay(files);
+    }
+    setNames(std::move(files));
+}
+
+FolderChooser::FolderChooser(QWidget* parent)
+    : QToolButton(parent)
+    , dialog_(&FolderChooser::platformFolderDialog)
+{
+    setIcon(style()->standardIcon(QStyle::SP_DirIcon));
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // The button keeps its width whatever geometry its parent gives the chooser.
+    setFixedWidth(23);
+    connect(this, &QToolButton::clicked, this, [this] { browse(); });
+}
+
+void FolderChooser::browse()
+{
+    const QString preselected = remembered_.isEmpty() ? QString::fromLatin1(kStartFolder) : remembered_;
+    std::optional<QString> chosen = dialog_(window(), preselected);
+    if (!chosen)
+        return;
+    QString value = std::move(*chosen);
+    if (accept_)
+        accept_(value);
+    if (!value.isEmpty())
+        remembered_ = value;
+}
+
+std::optional<QString> FolderChooser::platformFolderDialog(QWidget* parent, const QString& preselected)
+{
+    const QString folder
+        = QFileDialog::getExistingDirectory(parent, QString(), preselected, QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder;
+}
+
+} // namespace kalvisto
