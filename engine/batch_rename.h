@@ -100,20 +100,26 @@ class BatchProgress {
 public:
     virtual ~BatchProgress() = default;
     // Called at the start of each phase and then every kProgressStep entries. Returning false during phase
-    // one stops it there; phase two then runs over exactly the entries phase one went through, so that no
-    // file is left with its temporary name by the interruption. Phase two cannot be stopped.
+    // one stops it there. The files that phase one had already moved then get their names back, last moved
+    // first, and the batch ends: an interrupted batch leaves every file as it found it and none with its
+    // temporary name. Running phase two over the entries reached instead would not: where the new names
+    // overlap the old ones (a shift by one), the last files reached want names that files not reached
+    // still hold. The calls that follow a stop report that restoring pass as phase Two, counted over the
+    // files to put back; phase Two cannot be stopped.
     [[nodiscard]] virtual bool carryOn(BatchPhase phase, std::uint64_t done, std::uint64_t total) = 0;
 };
 
 inline constexpr std::uint64_t kProgressStep = 4096;
 
 struct BatchRun {
-    std::uint64_t attempted = 0; // entries that went through both phases
-    bool interrupted = false;
+    std::uint64_t attempted = 0; // entries that went through both phases; 0 when interrupted
+    bool interrupted = false; // stopped in phase one, every name given back
 };
 
 // Phase one renames every current path to its temporary path, phase two every temporary path to its final
 // path, both in batch order; each failure appends its block and the batch goes on. Nothing else is written.
+// A stopped batch (see BatchProgress) renames each temporary path it gave back to its current path; should
+// one of those fail, its block is the phase-two block with the current path as the new name.
 BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
     const FailureBlock& phaseTwo, BatchProgress* progress = nullptr);
 

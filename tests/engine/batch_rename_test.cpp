@@ -358,16 +358,22 @@ TEST(RunBatch, ReportsProgressAtEachPhaseAndEveryStep)
     EXPECT_TRUE(folder.exists(std::to_string(count - 1) + ".b"));
 }
 
-TEST(RunBatch, InterruptionLeavesNoTemporaryName)
+TEST(RunBatch, InterruptionGivesEveryMovedFileItsNameBack)
 {
+    // A shift by two: had phase two run over the entries reached, the last two of them would have wanted
+    // names still held by files not reached, and kept their temporary names.
     const TempFolder folder;
     const std::uint64_t count = kalvisto::kProgressStep + 10;
+    const auto name = [](std::uint64_t number) { return "s" + std::to_string(number); };
     std::vector<BatchEntry> entries;
     for (std::uint64_t i = 0; i < count; ++i) {
-        const std::string name = std::to_string(i);
-        folder.write(name + ".a", name);
-        entries.push_back({ folder.at(name + ".a"), folder.at(name + ".b.temp"), folder.at(name + ".b") });
+        if (i != 7)
+            folder.write(name(i), name(i));
+        entries.push_back({ folder.at(name(i)), folder.at(name(i + 2) + ".temp"), folder.at(name(i + 2)) });
     }
+    // Entry 7 has no file, and a file left over by an earlier run bears its temporary name.
+    folder.write(name(9) + ".temp", "left over");
+    const Names before = folder.names();
     LineLog log;
     StoppingProgress progress(kalvisto::kProgressStep);
 
@@ -375,18 +381,44 @@ TEST(RunBatch, InterruptionLeavesNoTemporaryName)
         kalvisto::kPatternPhaseTwo, &progress);
 
     EXPECT_TRUE(run.interrupted);
-    EXPECT_EQ(run.attempted, kalvisto::kProgressStep);
-    EXPECT_EQ(log.lines, Lines {});
-    std::size_t renamed = 0;
-    for (const auto& name : folder.names()) {
-        EXPECT_EQ(name.find(".temp"), std::string::npos) << name;
-        renamed += name.ends_with(".b") ? 1 : 0;
+    EXPECT_EQ(run.attempted, 0u);
+    // Only the failures that really happened: entry 7 in phase one (its temporary name was taken).
+    const Lines expected = {
+        "*** Erreur: le fichier n'a pas pu être renommé. ",
+        "    Ancien nom    = " + folder.at(name(7)),
+        "    Nom temporaire= " + folder.at(name(9) + ".temp"),
+    };
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_EQ(folder.names(), before);
+    EXPECT_EQ(folder.read(name(9) + ".temp"), "left over");
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (i != 7) {
+            EXPECT_EQ(folder.read(name(i)), name(i));
+        }
     }
-    EXPECT_EQ(renamed, kalvisto::kProgressStep);
-    EXPECT_EQ(folder.read(std::to_string(kalvisto::kProgressStep - 1) + ".b"),
-        std::to_string(kalvisto::kProgressStep - 1));
-    EXPECT_EQ(
-        folder.read(std::to_string(kalvisto::kProgressStep) + ".a"), std::to_string(kalvisto::kProgressStep));
+    using Call = StoppingProgress::Call;
+    const std::uint64_t moved = kalvisto::kProgressStep - 1;
+    const std::vector<Call> calls = {
+        { BatchPhase::One, 0, count },
+        { BatchPhase::One, kalvisto::kProgressStep, count },
+        { BatchPhase::Two, 0, moved },
+    };
+    EXPECT_EQ(progress.calls, calls);
+}
+
+TEST(RunBatch, StopAtTheStartRenamesNothing)
+{
+    const TempFolder folder;
+    folder.write("a", "A");
+    LineLog log;
+    StoppingProgress progress(0);
+
+    const auto run = kalvisto::runBatch(EntryListBatch({ entryIn(folder, "a", "b.temp", "b") }), log,
+        kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo, &progress);
+
+    EXPECT_TRUE(run.interrupted);
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(folder.names(), Names { "a" });
 }
 
 } // namespace
