@@ -384,10 +384,12 @@ void FolderListTest::programEditsKeepFlagsAndStaySilent()
     // Selected by the user: A, C, D.
     play(box, QStringLiteral("click 0; ctrl 2; ctrl 3"));
     QCOMPARE(notified.count(), 3);
+    QCOMPARE(selectedRows(box), (QList<int> { 0, 2, 3 }));
     notified.clear();
 
-    // Each step is checked against the selection model right after it, before and after the flags were
-    // last read, so that a flag kept out of step shows at once.
+    // Each step is checked against the selection model right after it. Most steps start with the flags
+    // just read (kept in step by the edit itself); the one after the programmatic select starts with them
+    // out of date (rebuilt from the selection model).
     struct Step {
         const char* what;
         std::function<void()> edit;
