@@ -1,1 +1,376 @@
-// placeholder
+// Page "Numérote" without the window: the checks of "Numéroter la source", the numbering of a source list
+// on real files, and its undo.
+#include "commands/numbering.h"
+
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kalvisto::LineLog;
+using kalvisto::NumeroteFields;
+using kalvisto::TRegretsNumerote;
+using kalvisto::VectorNameList;
+using kalvisto::testing::TempFolder;
+using Names = std::set<std::string>;
+using Lines = std::vector<std::string>;
+using Strings = std::vector<std::string>;
+
+TRegretsNumerote record(
+    std::string dossier, std::string debut, std::uint32_t valIni, std::uint8_t nbChi, std::string fin)
+{
+    return { std::move(dossier), { std::move(debut), valIni, nbChi, std::move(fin) } };
+}
+
+// Each file holds its own name, so that where every content ends up shows what was renamed to what.
+void writeAll(const TempFolder& folder, const Strings& names)
+{
+    for (const auto& name : names)
+        folder.write(name, name);
+}
+
+Strings namesOf(const VectorNameList& list)
+{
+    Strings out;
+    for (const auto& entry : list.entries) {
+        EXPECT_FALSE(entry.selected) << entry.name;
+        out.push_back(entry.name);
+    }
+    return out;
+}
+
+TEST(CheckNumerote, WritesTheMessagesOfTheChecksInOrder)
+{
+    struct Case {
+        const char* what;
+        std::size_t sourceCount;
+        const char* valIni;
+        Lines logLines;
+    };
+    const std::string empty = "La source est vide.";
+    const std::string notWhole = "La valeur initiale doit être un nombre entier.";
+    const std::string negative = "La valeur initiale doit être supérieure ou égale à 0.";
+    const Case cases[] = {
+        { "valid", 3, "12", {} },
+        { "zero", 1, "0", {} },
+        { "largest", 1, "2147483647", {} },
+        { "hexadecimal", 1, "$7FFFFFFF", {} },
+        { "empty source and x", 0, "x", { empty, notWhole } },
+        { "empty source, valid value", 0, "1", { empty } },
+        { "empty source and -1", 0, "-1", { empty, negative } },
+        { "minus one", 2, "-1", { negative } },
+        { "FFFFFFFF reads as minus one", 2, "$FFFFFFFF", { negative } },
+        { "most negative", 2, "-2147483648", { negative } },
+        { "beyond the signed range", 2, "2147483648", { notWhole } },
+        { "empty text", 2, "", { notWhole } },
+        { "trailing blank", 2, "12 ", { notWhole } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto check = kalvisto::checkNumerote({ .dossier = "/photos",
+            .sourceCount = c.sourceCount,
+            .debut = "Im-",
+            .valIni = c.valIni,
+            .nbChi = 3,
+            .fin = ".jpg" });
+        EXPECT_EQ(check.accepted, c.logLines.empty());
+        EXPECT_EQ(check.logLines, c.logLines);
+    }
+}
+
+TEST(CheckNumerote, RecordHoldsFolderTextsValueAndDigitCount)
+{
+    const auto check = kalvisto::checkNumerote({ .dossier = "/home/orlem/Images",
+        .sourceCount = 2,
+        .debut = " Im-",
+        .valIni = "\t+012",
+        .nbChi = 5,
+        .fin = "*" });
+
+    ASSERT_TRUE(check.accepted);
+    EXPECT_EQ(check.record.Dossier, "/home/orlem/Images");
+    EXPECT_EQ(check.record.Dest.Debut, " Im-");
+    EXPECT_EQ(check.record.Dest.ValIni, 12u);
+    EXPECT_EQ(check.record.Dest.NbChi, 5);
+    EXPECT_EQ(check.record.Dest.Fin, "*");
+}
+
+TEST(NumberingBatch, EntriesOfTheNumberingAndOfItsUndo)
+{
+    const Strings source = { "b.jpg", "a.jpg" };
+    const auto plain = record("/p", "Im-", 12, 3, ".jpg");
+    const auto keeping = record("/p", "", 2147483647, 3, "*");
+    const auto typed = record("/p", "sub/", 1, 1, ".jpg");
+
+    struct Case {
+        const char* what;
+        const TRegretsNumerote& record;
+        std::uint64_t index;
+        kalvisto::BatchEntry numbering;
+        kalvisto::BatchEntry undo;
+    };
+    const Case cases[] = {
+        { "plain", plain, 1, { "/p/a.jpg", "/p/a.jpg.temp", "/p/Im-013.jpg" },
+            { "/p/Im-013.jpg", "/p/Im-013.jpg.temp", "/p/a.jpg" } },
+        // The number grows past 2147483647 instead of wrapping.
+        { "keeping the old name", keeping, 1, { "/p/a.jpg", "/p/a.jpg.temp", "/p/2147483648-a.jpg" },
+            { "/p/2147483648-a.jpg", "/p/2147483648-a.jpg.temp", "/p/a.jpg" } },
+        // The temporary name stays beside the old one, whatever folder the new name points into.
+        { "into a subfolder", typed, 0,
+            { "/p/b.jpg", "/p/b.jpg.temp", "/p/sub" + std::string(1, kalvisto::kSeparator) + "1.jpg" },
+            { "/p/sub" + std::string(1, kalvisto::kSeparator) + "1.jpg",
+                "/p/sub" + std::string(1, kalvisto::kSeparator) + "1.jpg.temp", "/p/b.jpg" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kalvisto::BatchEntry entry { std::string(100, 'x'), std::string(100, 'y'), std::string(100, 'z') };
+        const kalvisto::NumberingBatch numbering(c.record, source);
+        EXPECT_EQ(numbering.size(), 2u);
+        numbering.entryAt(c.index, entry);
+        EXPECT_EQ(entry.current, c.numbering.current);
+        EXPECT_EQ(entry.temporary, c.numbering.temporary);
+        EXPECT_EQ(entry.final, c.numbering.final);
+
+        const kalvisto::NumberingUndoBatch undo(c.record, source);
+        EXPECT_EQ(undo.size(), 2u);
+        undo.entryAt(c.index, entry);
+        EXPECT_EQ(entry.current, c.undo.current);
+        EXPECT_EQ(entry.temporary, c.undo.temporary);
+        EXPECT_EQ(entry.final, c.undo.final);
+    }
+}
+
+TEST(ExecuteNumbering, NumbersTheSourceInItsOrder)
+{
+    struct Case {
+        const char* what;
+        Strings source;
+        const char* debut;
+        std::uint32_t valIni;
+        std::uint8_t nbChi;
+        const char* fin;
+        Strings expected; // the new name of each source entry, in source order
+    };
+    const Case cases[] = {
+        { "the help example", { "c.jpg", "a.jpg", "b.jpg" }, "Im-", 12, 3, ".jpg",
+            { "Im-012.jpg", "Im-013.jpg", "Im-014.jpg" } },
+        { "keeping the old names", { "Im_014.jpg", "Im_012.jpg", "Im_015.jpg" }, "", 1, 3, "*",
+            { "001-Im_014.jpg", "002-Im_012.jpg", "003-Im_015.jpg" } },
+        { "998 to 1000", { "x", "y", "z" }, "n", 998, 3, "", { "n998", "n999", "n1000" } },
+        { "new names among the old ones", { "2.jpg", "1.jpg", "3.jpg" }, "", 1, 1, ".jpg",
+            { "1.jpg", "2.jpg", "3.jpg" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempFolder folder;
+        writeAll(folder, c.source);
+        LineLog log;
+
+        const auto regrets = kalvisto::executeNumbering(
+            record(folder.path(), c.debut, c.valIni, c.nbChi, c.fin), c.source, log);
+
+        EXPECT_EQ(regrets, c.source);
+        EXPECT_EQ(log.lines, Lines {});
+        EXPECT_EQ(folder.names(), Names(c.expected.begin(), c.expected.end()));
+        for (std::size_t i = 0; i < c.source.size(); ++i)
+            EXPECT_EQ(folder.read(c.expected[i]), c.source[i]) << c.expected[i];
+    }
+}
+
+TEST(ExecuteNumbering, ThenUndoRestoresTheNamesAndRefillsTheSource)
+{
+    const TempFolder folder;
+    const Strings source = { "z.jpg", "a.jpg", "m.jpg" };
+    writeAll(folder, source);
+    folder.write("other.jpg", "other");
+    const auto rec = record(folder.path(), "Im-", 1, 2, "*");
+    LineLog log;
+    log.appendLine("what the numbering wrote");
+
+    const auto regrets = kalvisto::executeNumbering(rec, source, log);
+    EXPECT_EQ(folder.names(), (Names { "Im-01-z.jpg", "Im-02-a.jpg", "Im-03-m.jpg", "other.jpg" }));
+
+    auto sourceList = VectorNameList {};
+    sourceList.entries = { { "left", true } };
+    kalvisto::executeNumberingUndo(rec, regrets, sourceList, log);
+
+    EXPECT_EQ(namesOf(sourceList), source);
+    EXPECT_EQ(log.lines, Lines { "what the numbering wrote" });
+    EXPECT_EQ(folder.names(), (Names { "a.jpg", "m.jpg", "other.jpg", "z.jpg" }));
+    for (const auto& name : source)
+        EXPECT_EQ(folder.read(name), name);
+}
+
+TEST(ExecuteNumbering, NameTwiceInTheSourceIsRenamedOnceWithItsFirstNumber)
+{
+    const TempFolder folder;
+    const Strings source = { "a.jpg", "b.jpg", "a.jpg" };
+    writeAll(folder, { "a.jpg", "b.jpg" });
+    const auto rec = record(folder.path(), "", 1, 3, ".jpg");
+    LineLog log;
+
+    const auto regrets = kalvisto::executeNumbering(rec, source, log);
+
+    const Lines numbering = {
+        "*** Erreur: le fichier n'a pas pu être renommé.",
+        "    Ancien nom    = " + folder.at("a.jpg"),
+        "    Nom temporaire= " + folder.at("a.jpg.temp"),
+        "*** Erreur: le fichier n'a pas pu être renommé. ",
+        "    Nom temporaire= " + folder.at("a.jpg.temp"),
+        "    Nouveau nom   = " + folder.at("003.jpg"),
+    };
+    EXPECT_EQ(log.lines, numbering);
+    EXPECT_EQ(regrets, source);
+    EXPECT_EQ(folder.names(), (Names { "001.jpg", "002.jpg" }));
+    EXPECT_EQ(folder.read("001.jpg"), "a.jpg");
+
+    // The undo puts both files back and reports the third number, which no file bears.
+    VectorNameList sourceList;
+    kalvisto::executeNumberingUndo(rec, regrets, sourceList, log);
+
+    Lines withUndo = numbering;
+    const Lines undo = {
+        "*** Erreur: le fichier n'a pas pu être renommé.",
+        "    Ancien nom    = " + folder.at("003.jpg"),
+        "    Nom temporaire= " + folder.at("003.jpg.temp"),
+        "*** Erreur: le fichier n'a pas pu être renommé.",
+        "    Nom temporaire= " + folder.at("003.jpg.temp"),
+        "    Nouveau nom   = " + folder.at("a.jpg"),
+    };
+    withUndo.insert(withUndo.end(), undo.begin(), undo.end());
+    EXPECT_EQ(log.lines, withUndo);
+    EXPECT_EQ(namesOf(sourceList), source);
+    EXPECT_EQ(folder.names(), (Names { "a.jpg", "b.jpg" }));
+    EXPECT_EQ(folder.read("a.jpg"), "a.jpg");
+}
+
+TEST(ExecuteNumbering, NewNameHeldOutsideTheSourceLeavesTheTemporaryName)
+{
+    const TempFolder folder;
+    writeAll(folder, { "a.jpg", "b.jpg", "002.jpg" });
+    LineLog log;
+
+    EXPECT_EQ(kalvisto::executeNumbering(record(folder.path(), "", 1, 3, ".jpg"), { "a.jpg", "b.jpg" }, log),
+        (Strings { "a.jpg", "b.jpg" }));
+
+    const Lines expected = {
+        "*** Erreur: le fichier n'a pas pu être renommé. ",
+        "    Nom temporaire= " + folder.at("b.jpg.temp"),
+        "    Nouveau nom   = " + folder.at("002.jpg"),
+    };
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_EQ(folder.names(), (Names { "001.jpg", "002.jpg", "b.jpg.temp" }));
+    EXPECT_EQ(folder.read("002.jpg"), "002.jpg");
+    EXPECT_EQ(folder.read("b.jpg.temp"), "b.jpg");
+}
+
+TEST(ExecuteNumbering, SeparatorTypedInDebutPointsIntoASubfolder)
+{
+    for (const char* debut : { "sub/", "sub\\" }) {
+        SCOPED_TRACE(debut);
+        const TempFolder folder;
+        writeAll(folder, { "a.jpg", "b.jpg" });
+        folder.makeFolder("sub");
+        LineLog log;
+
+        EXPECT_EQ(kalvisto::executeNumbering(record(folder.path(), debut, 1, 1, ".jpg"), { "a.jpg" }, log),
+            Strings { "a.jpg" });
+        EXPECT_EQ(log.lines, Lines {});
+        EXPECT_EQ(folder.names(), (Names { "b.jpg", "sub" }));
+        EXPECT_EQ(folder.read("sub/1.jpg"), "a.jpg");
+
+        // Into a missing subfolder phase one still succeeds, beside the old name, and phase two fails.
+        EXPECT_EQ(
+            kalvisto::executeNumbering(record(folder.path(), "nowhere/", 1, 1, ".jpg"), { "b.jpg" }, log),
+            Strings { "b.jpg" });
+        const Lines expected = {
+            "*** Erreur: le fichier n'a pas pu être renommé. ",
+            "    Nom temporaire= " + folder.at("b.jpg.temp"),
+            "    Nouveau nom   = " + folder.at("nowhere/1.jpg"),
+        };
+        EXPECT_EQ(log.lines, expected);
+        EXPECT_EQ(folder.names(), (Names { "b.jpg.temp", "sub" }));
+    }
+}
+
+#ifndef _WIN32
+TEST(ExecuteNumbering, BackslashInAFileNameIsNoSeparator)
+{
+    // "a\b.jpg" is one file; the subfolder "a" holds another file "b.jpg", which must not be touched.
+    const TempFolder folder;
+    folder.write("a\\b.jpg", "backslash");
+    folder.write("a/b.jpg", "nested");
+    const Strings source = { "a\\b.jpg" };
+    LineLog log;
+
+    const auto plain = record(folder.path(), "n", 1, 1, ".jpg");
+    auto regrets = kalvisto::executeNumbering(plain, source, log);
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(folder.names(), (Names { "a", "n1.jpg" }));
+    EXPECT_EQ(folder.read("n1.jpg"), "backslash");
+    EXPECT_EQ(folder.read("a/b.jpg"), "nested");
+
+    VectorNameList sourceList;
+    kalvisto::executeNumberingUndo(plain, regrets, sourceList, log);
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(folder.names(), (Names { "a", "a\\b.jpg" }));
+    EXPECT_EQ(folder.read("a\\b.jpg"), "backslash");
+
+    // Kept after the number, the old name keeps its "\" as an ordinary character too.
+    const auto keeping = record(folder.path(), "", 1, 2, "*");
+    regrets = kalvisto::executeNumbering(keeping, source, log);
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(folder.names(), (Names { "01-a\\b.jpg", "a" }));
+    EXPECT_EQ(folder.names("a"), Names { "b.jpg" });
+    kalvisto::executeNumberingUndo(keeping, regrets, sourceList, log);
+    EXPECT_EQ(folder.names(), (Names { "a", "a\\b.jpg" }));
+}
+#endif
+
+class StopAfter final : public kalvisto::BatchProgress {
+public:
+    explicit StopAfter(std::uint64_t entries)
+        : entries_(entries)
+    {
+    }
+    bool carryOn(kalvisto::BatchPhase phase, std::uint64_t done, std::uint64_t) override
+    {
+        return phase == kalvisto::BatchPhase::Two || done < entries_;
+    }
+
+private:
+    std::uint64_t entries_;
+};
+
+TEST(ExecuteNumbering, InterruptedNumberingRenamesNothingAndLeavesNothingToUndo)
+{
+    const TempFolder folder;
+    Strings source;
+    // Reversed: the new numbers are names that files further down the source still hold.
+    for (int i = static_cast<int>(kalvisto::kProgressStep) + 4; i >= 0; --i)
+        source.push_back(std::to_string(i));
+    writeAll(folder, source);
+    const Names before = folder.names();
+    LineLog log;
+    StopAfter progress(kalvisto::kProgressStep);
+
+    const auto regrets
+        = kalvisto::executeNumbering(record(folder.path(), "", 0, 1, ""), source, log, &progress);
+
+    EXPECT_EQ(regrets, Strings {});
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(folder.names(), before);
+    EXPECT_EQ(folder.read("7"), "7");
+
+    VectorNameList sourceList;
+    kalvisto::executeNumberingUndo(record(folder.path(), "", 0, 1, ""), regrets, sourceList, log);
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(folder.names(), before);
+}
+
+} // namespace

@@ -1,1 +1,217 @@
-// placeholder
+// The three buttons that edit the source list, over plain vectors of names with their selected flags.
+#include "commands/source_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using kalvisto::VectorNameList;
+using Entries = std::vector<VectorNameList::Entry>;
+
+VectorNameList listOf(Entries entries)
+{
+    VectorNameList list;
+    list.entries = std::move(entries);
+    return list;
+}
+
+// Written "A*" for a selected entry, "A" for an unselected one, so a failure shows names and flags at once.
+std::vector<std::string> shown(const VectorNameList& list)
+{
+    std::vector<std::string> out;
+    for (const auto& entry : list.entries)
+        out.push_back(entry.name + (entry.selected ? "*" : ""));
+    return out;
+}
+
+using Shown = std::vector<std::string>;
+
+// Counts the steps a command asks of a list, which is what a list control pays for.
+class CountingList final : public kalvisto::NameList {
+public:
+    explicit CountingList(Entries entries) { list.entries = std::move(entries); }
+
+    [[nodiscard]] std::size_t count() const override { return list.count(); }
+    [[nodiscard]] const std::string& nameAt(std::size_t position) const override
+    {
+        return list.nameAt(position);
+    }
+    [[nodiscard]] bool selectedAt(std::size_t position) const override { return list.selectedAt(position); }
+    void append(std::string name) override
+    {
+        ++appends;
+        list.append(std::move(name));
+    }
+    void deleteAt(std::size_t position) override
+    {
+        ++deletes;
+        list.deleteAt(position);
+    }
+    void replaceNameAt(std::size_t position, std::string name) override
+    {
+        ++replaces;
+        list.replaceNameAt(position, std::move(name));
+    }
+    void empty() override
+    {
+        ++empties;
+        list.empty();
+    }
+    void appendAll(std::vector<std::string> names) override
+    {
+        ++appendAlls;
+        for (auto& name : names)
+            list.append(std::move(name));
+    }
+
+    VectorNameList list;
+    int appends = 0;
+    int deletes = 0;
+    int replaces = 0;
+    int empties = 0;
+    int appendAlls = 0;
+};
+
+TEST(AppendSelection, AppendsTheSelectedNamesInFolderOrderUnselected)
+{
+    const auto folderList
+        = listOf({ { "a.jpg", true }, { "b.jpg", false }, { "c.jpg", true }, { "d.jpg", true } });
+    auto source = listOf({ { "x.jpg", true }, { "y.jpg", false } });
+
+    kalvisto::appendSelection(folderList, source);
+    EXPECT_EQ(shown(source), (Shown { "x.jpg*", "y.jpg", "a.jpg", "c.jpg", "d.jpg" }));
+
+    // A second press appends the same names again, each copy with its own position and flag.
+    kalvisto::appendSelection(folderList, source);
+    EXPECT_EQ(
+        shown(source), (Shown { "x.jpg*", "y.jpg", "a.jpg", "c.jpg", "d.jpg", "a.jpg", "c.jpg", "d.jpg" }));
+
+    // The folder list is not changed.
+    EXPECT_EQ(shown(folderList), (Shown { "a.jpg*", "b.jpg", "c.jpg*", "d.jpg*" }));
+}
+
+TEST(AppendSelection, NothingSelectedOrNoFolderChangesNothing)
+{
+    auto source = listOf({ { "x.jpg", true } });
+    kalvisto::appendSelection(listOf({ { "a.jpg", false }, { "b.jpg", false } }), source);
+    kalvisto::appendSelection(VectorNameList {}, source);
+    EXPECT_EQ(shown(source), Shown { "x.jpg*" });
+}
+
+TEST(AppendSelection, HandsTheListOneStep)
+{
+    const auto folderList = listOf({ { "a.jpg", true }, { "b.jpg", true }, { "c.jpg", true } });
+    CountingList source({});
+
+    kalvisto::appendSelection(folderList, source);
+
+    EXPECT_EQ(source.appendAlls, 1);
+    EXPECT_EQ(source.appends, 0);
+    EXPECT_EQ(shown(source.list), (Shown { "a.jpg", "b.jpg", "c.jpg" }));
+}
+
+TEST(RemoveSelection, KeepsTheOthersInOrderWithNoneSelected)
+{
+    struct Case {
+        const char* what;
+        Entries before;
+        Shown after;
+    };
+    const Case cases[] = {
+        { "first and last of five",
+            { { "A", true }, { "B", false }, { "C", false }, { "D", false }, { "E", true } },
+            { "B", "C", "D" } },
+        { "every other", { { "A", false }, { "B", true }, { "C", false }, { "D", true } }, { "A", "C" } },
+        { "all", { { "A", true }, { "B", true } }, {} },
+        { "a name twice, one copy selected", { { "A", false }, { "A", true }, { "B", false } },
+            { "A", "B" } },
+        { "nothing selected", { { "A", false }, { "B", false } }, { "A", "B" } },
+        { "empty list", {}, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = listOf(c.before);
+        kalvisto::removeSelection(source);
+        EXPECT_EQ(shown(source), c.after);
+    }
+}
+
+TEST(RemoveSelection, EntriesAppendedAfterASelectionDoNotJoinIt)
+{
+    auto source = listOf({ { "A", true }, { "B", false } });
+    kalvisto::appendSelection(listOf({ { "C", true } }), source);
+
+    kalvisto::removeSelection(source);
+
+    EXPECT_EQ(shown(source), (Shown { "B", "C" }));
+}
+
+TEST(RemoveSelection, HandsTheListOneStepAndNoneWhenNothingIsSelected)
+{
+    CountingList source({ { "A", true }, { "B", false }, { "C", true }, { "D", false } });
+    kalvisto::removeSelection(source);
+    EXPECT_EQ(source.deletes, 0);
+    EXPECT_EQ(source.empties, 1);
+    EXPECT_EQ(source.appendAlls, 1);
+    EXPECT_EQ(shown(source.list), (Shown { "B", "D" }));
+
+    CountingList unselected({ { "A", false } });
+    kalvisto::removeSelection(unselected);
+    EXPECT_EQ(unselected.empties + unselected.appendAlls + unselected.deletes, 0);
+}
+
+TEST(RotateSelection, WorkedExampleComesBackAfterThreePresses)
+{
+    auto source = listOf({ { "A", true }, { "B", false }, { "C", true }, { "D", true }, { "E", false } });
+
+    kalvisto::rotateSelection(source);
+    EXPECT_EQ(shown(source), (Shown { "C*", "B", "D*", "A*", "E" }));
+    kalvisto::rotateSelection(source);
+    EXPECT_EQ(shown(source), (Shown { "D*", "B", "A*", "C*", "E" }));
+    kalvisto::rotateSelection(source);
+    EXPECT_EQ(shown(source), (Shown { "A*", "B", "C*", "D*", "E" }));
+}
+
+TEST(RotateSelection, MovesOnlyTheSelectedNames)
+{
+    struct Case {
+        const char* what;
+        Entries before;
+        Shown after;
+    };
+    const Case cases[] = {
+        { "two selected are swapped", { { "A", false }, { "B", true }, { "C", false }, { "D", true } },
+            { "A", "D*", "C", "B*" } },
+        { "one selected stays", { { "A", false }, { "B", true }, { "C", false } }, { "A", "B*", "C" } },
+        { "none selected", { { "A", false }, { "B", false } }, { "A", "B" } },
+        { "all selected", { { "A", true }, { "B", true }, { "C", true } }, { "B*", "C*", "A*" } },
+        { "non-adjacent, unselected ones stay",
+            { { "A", true }, { "B", false }, { "C", false }, { "D", true }, { "E", false }, { "F", true },
+                { "G", false } },
+            { "D*", "B", "C", "F*", "E", "A*", "G" } },
+        { "empty list", {}, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = listOf(c.before);
+        kalvisto::rotateSelection(source);
+        EXPECT_EQ(shown(source), c.after);
+    }
+}
+
+TEST(RotateSelection, KPressesOnKSelectedEntriesRestoreTheOrder)
+{
+    const Entries before
+        = { { "A", true }, { "B", false }, { "C", true }, { "D", true }, { "E", false }, { "F", true } };
+    auto source = listOf(before);
+    const Shown original = shown(source);
+    for (int press = 1; press <= 4; ++press) {
+        kalvisto::rotateSelection(source);
+        EXPECT_EQ(shown(source) == original, press == 4) << press;
+    }
+}
+
+} // namespace
