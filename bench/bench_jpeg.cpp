@@ -1,2 +1,239 @@
-// placeholder
-int main() { return 0; }
+// What the preview costs for a large photo: the picture box's scaled decode (PictureBox::loadFromFile in a
+// box of the window's size) against libjpeg decoding the same file at full size, in the same process, with
+// the peak memory of each measured in a fresh child process. Prints figures; asserts nothing.
+#include "tests/support/temp_folder.h"
+#include "ui/picture_box.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QImage>
+#include <QPixmap>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
+
+// jpeglib.h uses FILE and size_t without declaring them, so it comes after <cstdio> and <cstddef>.
+#include <jpeglib.h>
+
+namespace {
+
+constexpr QSize kBox { 392, 168 };
+constexpr int kRuns = 7;
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A photo-like picture at quality 90: smooth gradients under fine noise, so that the file has the size of
+// a real photo of that many pixels (about 3 MB for 4000 x 3000).
+void writePhoto(const std::string& path, int width, int height)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    jpeg_compress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.in_color_space = JCS_RGB;
+    info.input_components = 3;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+    std::uint32_t noise = 12345;
+    while (info.next_scanline < info.image_height) {
+        const int y = static_cast<int>(info.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const int grain = static_cast<int>(noise >> 29);
+            JSAMPLE* pixel = &row[static_cast<std::size_t>(x) * 3];
+            pixel[0] = static_cast<JSAMPLE>(std::clamp((x * 255 / width + grain) % 256, 0, 255));
+            pixel[1] = static_cast<JSAMPLE>(std::clamp((y * 255 / height + grain * 2) % 256, 0, 255));
+            pixel[2] = static_cast<JSAMPLE>(std::clamp(((x + y) / 8 % 200) + grain, 0, 255));
+        }
+        JSAMPROW rows = row.data();
+        jpeg_write_scanlines(&info, &rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+}
+
+// The reference: libjpeg at full size into a fresh RGB buffer, as a preview that holds the full picture
+// would do. Returns the buffer's size in bytes.
+std::size_t decodeFullSize(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    jpeg_decompress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    const std::size_t stride = std::size_t { info.output_width } * 3;
+    const std::size_t bytes = stride * info.output_height;
+    const std::unique_ptr<JSAMPLE[]> pixels(new JSAMPLE[bytes]);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels.get() + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return bytes;
+}
+
+// The picture box's decode, in a box of the window's size. Returns the held picture's size in bytes.
+std::size_t loadInPictureBox(const std::string& path)
+{
+    kalvisto::PictureBox box;
+    box.resize(kBox);
+    box.loadFromFile(path);
+    const QSize held = box.decodedSize();
+    return static_cast<std::size_t>(held.width()) * static_cast<std::size_t>(held.height()) * 3;
+}
+
+struct Timing {
+    double first = 0;
+    double median = 0;
+};
+
+Timing timeRuns(const std::function<void()>& run)
+{
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+        const Clock::time_point start = Clock::now();
+        run();
+        times.push_back(millisecondsSince(start));
+    }
+    Timing timing;
+    timing.first = times.front();
+    std::sort(times.begin(), times.end());
+    timing.median = times[times.size() / 2];
+    return timing;
+}
+
+#ifdef __linux__
+long maxResidentKiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// In a child process of its own: how much the peak resident memory grows over one decode.
+int runChild(const char* mode, const std::string& path)
+{
+    const long before = maxResidentKiB();
+    if (std::strcmp(mode, "full") == 0)
+        decodeFullSize(path);
+    else
+        loadInPictureBox(path);
+    std::printf("%ld\n", maxResidentKiB() - before);
+    return 0;
+}
+
+// The peak memory growth of one decode in a fresh process, in KiB, or -1 when it could not be measured.
+long peakInChild(const char* mode, const std::string& path)
+{
+    std::error_code ignored;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+    const std::string command = "'" + self + "' --child " + mode + " '" + path + "'";
+    std::FILE* child = ::popen(command.c_str(), "r");
+    if (child == nullptr)
+        return -1;
+    long kib = -1;
+    if (std::fscanf(child, "%ld", &kib) != 1)
+        kib = -1;
+    ::pclose(child);
+    return kib;
+}
+#endif
+
+void measure(const kalvisto::testing::TempFolder& folder, int width, int height)
+{
+    const std::string name = "photo-" + std::to_string(width) + "x" + std::to_string(height) + ".jpg";
+    const std::string path = folder.at(name);
+    writePhoto(path, width, height);
+    const auto fileBytes = std::filesystem::file_size(path);
+
+    std::size_t fullBytes = 0;
+    std::size_t scaledBytes = 0;
+    const Timing full = timeRuns([&] { fullBytes = decodeFullSize(path); });
+    const Timing scaled = timeRuns([&] { scaledBytes = loadInPictureBox(path); });
+
+    // The first paint after a load scales the held picture smoothly to the drawn size.
+    kalvisto::PictureBox box;
+    box.resize(kBox);
+    box.loadFromFile(path);
+    const Clock::time_point paintStart = Clock::now();
+    const QPixmap painted = box.grab();
+    const double paint = millisecondsSince(paintStart);
+
+    std::printf("%d x %d, quality 90, %.2f MB file; box %d x %d, drawn at %d x %d, held at %d x %d\n", width,
+        height, static_cast<double>(fileBytes) / 1e6, kBox.width(), kBox.height(),
+        kalvisto::PictureBox::drawnSize(kBox, { width, height }).width(),
+        kalvisto::PictureBox::drawnSize(kBox, { width, height }).height(), box.decodedSize().width(),
+        box.decodedSize().height());
+    std::printf("  full-size libjpeg decode (reference): median %7.1f ms (first %7.1f ms), buffer %6.2f MB\n",
+        full.median, full.first, static_cast<double>(fullBytes) / 1e6);
+    std::printf("  PictureBox::loadFromFile (scaled):    median %7.1f ms (first %7.1f ms), buffer %6.2f MB\n",
+        scaled.median, scaled.first, static_cast<double>(scaledBytes) / 1e6);
+    std::printf(
+        "  scaled / full time: %.3f (full is %.1f x slower); first paint after load %.1f ms (%d x %d)\n",
+        scaled.median / full.median, full.median / scaled.median, paint, painted.width(), painted.height());
+#ifdef __linux__
+    const long fullPeak = peakInChild("full", path);
+    const long scaledPeak = peakInChild("scaled", path);
+    std::printf(
+        "  peak memory growth of one decode, fresh process: full %.1f MB, scaled %.1f MB, ratio %.3f\n",
+        static_cast<double>(fullPeak) / 1024.0, static_cast<double>(scaledPeak) / 1024.0,
+        fullPeak > 0 ? static_cast<double>(scaledPeak) / static_cast<double>(fullPeak) : 0.0);
+#endif
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    QApplication application(argc, argv);
+#ifdef __linux__
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
+        return runChild(argv[2], argv[3]);
+#endif
+    const kalvisto::testing::TempFolder folder;
+    measure(folder, 4000, 3000);
+    measure(folder, 6000, 4000);
+    return 0;
+}
