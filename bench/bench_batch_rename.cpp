@@ -1,2 +1,142 @@
-// placeholder
-int main() { return 0; }
+// How much the engine adds to the renames themselves: a two-phase pattern renaming of N files through
+// kalvisto::executePatternRenaming, against a plain C loop of renameat2(RENAME_NOREPLACE) over the same
+// files in the same folder, in the same process. Prints both times and their ratio; it fails only when a
+// rename fails, never on a time.
+//
+//   bench_batch_rename [N [rounds]]     (N defaults to 10,000 files, rounds to 5)
+#include "commands/pattern_renaming.h"
+#include "engine/batch_rename.h"
+#include "engine/names.h"
+#include "tests/support/temp_folder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The reference: what a C program would do, paths formatted into stack buffers, both phases.
+std::uint64_t rawTwoPhase(
+    const std::string& folder, const char* from, const char* to, unsigned count, int digits)
+{
+    std::uint64_t failures = 0;
+    char current[4096];
+    char temporary[4096];
+    char finalPath[4096];
+    for (unsigned i = 0; i < count; ++i) {
+        std::snprintf(current, sizeof current, "%s/%s%0*u.jpg", folder.c_str(), from, digits, i);
+        std::snprintf(temporary, sizeof temporary, "%s/%s%0*u.jpg.temp", folder.c_str(), to, digits, i);
+        if (::renameat2(AT_FDCWD, current, AT_FDCWD, temporary, RENAME_NOREPLACE) != 0)
+            ++failures;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        std::snprintf(temporary, sizeof temporary, "%s/%s%0*u.jpg.temp", folder.c_str(), to, digits, i);
+        std::snprintf(finalPath, sizeof finalPath, "%s/%s%0*u.jpg", folder.c_str(), to, digits, i);
+        if (::renameat2(AT_FDCWD, temporary, AT_FDCWD, finalPath, RENAME_NOREPLACE) != 0)
+            ++failures;
+    }
+    return failures;
+}
+
+kalvisto::TCmdRen command(
+    const std::string& folder, const char* from, const char* to, unsigned count, int digits)
+{
+    const auto nbChi = static_cast<std::uint8_t>(digits);
+    return { folder, { from, 0, count - 1, nbChi, ".jpg" }, { to, 0, nbChi, ".jpg" } };
+}
+
+std::uint64_t engineTwoPhase(
+    const std::string& folder, const char* from, const char* to, unsigned count, int digits)
+{
+    kalvisto::LineLog log;
+    (void)kalvisto::executePatternRenaming(command(folder, from, to, count, digits), log);
+    return log.lines.size() / 3;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const unsigned count = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 10000;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (count == 0 || rounds <= 0) {
+        std::fprintf(stderr, "usage: bench_batch_rename [files [rounds]]\n");
+        return 2;
+    }
+    const int digits = std::max(6, static_cast<int>(std::to_string(count - 1).size()));
+
+    const kalvisto::testing::TempFolder folder;
+    const kalvisto::NamePattern first { "a-", static_cast<std::uint8_t>(digits), ".jpg" };
+    for (unsigned i = 0; i < count; ++i)
+        folder.write(kalvisto::numberedName(first, i));
+
+    // Each round moves the files from a- to b- and back, once by each contender; which one goes first
+    // alternates, so neither always meets the folder in the state the other left it in.
+    std::vector<double> raw;
+    std::vector<double> engine;
+    std::uint64_t failures = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const bool rawFirst = round % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const char* from = turn == 0 ? "a-" : "b-";
+            const char* to = turn == 0 ? "b-" : "a-";
+            const auto start = Clock::now();
+            if ((turn == 0) == rawFirst) {
+                failures += rawTwoPhase(folder.path(), from, to, count, digits);
+                raw.push_back(secondsSince(start));
+            } else {
+                failures += engineTwoPhase(folder.path(), from, to, count, digits);
+                engine.push_back(secondsSince(start));
+            }
+        }
+    }
+
+    // The engine's own share, without the kernel: building every entry of both phases.
+    const auto cmd = command(folder.path(), "a-", "b-", count, digits);
+    const kalvisto::PatternBatch batch(cmd);
+    kalvisto::BatchEntry entry;
+    std::size_t characters = 0;
+    const auto start = Clock::now();
+    for (int phase = 0; phase < 2; ++phase) {
+        for (std::uint64_t index = 0; index < batch.size(); ++index) {
+            batch.entryAt(index, entry);
+            characters += entry.final.size();
+        }
+    }
+    const double building = secondsSince(start);
+
+    const double rawTime = median(raw);
+    const double engineTime = median(engine);
+    std::printf("files                   %u (two phases, %d rounds, medians)\n", count, rounds);
+    std::printf(
+        "raw renameat2 loop      %.3f s  (%.2f us a rename)\n", rawTime, rawTime / (2.0 * count) * 1e6);
+    std::printf(
+        "executePatternRenaming  %.3f s  (%.2f us a rename)\n", engineTime, engineTime / (2.0 * count) * 1e6);
+    std::printf("ratio engine / raw      %.3f\n", engineTime / rawTime);
+    std::printf("entry building alone    %.1f ns an entry (%zu characters)\n", building / (2.0 * count) * 1e9,
+        characters);
+    if (failures != 0) {
+        std::printf("FAILED: %llu renames failed\n", static_cast<unsigned long long>(failures));
+        return 1;
+    }
+    return 0;
+}
