@@ -94,8 +94,8 @@ std::vector<std::string> executeNumbering(const TRegretsNumerote& record,
 {
     const NumberingBatch batch(record, source);
     const BatchRun run = runBatch(batch, log, kNumberingPhaseOne, kNumberingPhaseTwo, progress);
-    // An interrupted numbering never touched the names after the ones it went through; its undo must not
-    // look for them.
+    // Only the names the batch went through to the end: a stopped batch gave every name back, and its
+    // undo must not look for files it never numbered.
     const auto reached = static_cast<std::ptrdiff_t>(run.attempted);
     return { source.begin(), source.begin() + reached };
 }

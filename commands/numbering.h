@@ -80,7 +80,8 @@ private:
 
 // "Numéroter la source" after an accepted check: returns the regrets list (the source names in order, kept
 // whether or not their renames succeed) and runs the batch into log with the numbering blocks. The caller
-// then empties the source list.
+// then empties the source list. A batch stopped through progress gives every name back, so its regrets
+// list is empty: shorter than the source means nothing was numbered.
 [[nodiscard]] std::vector<std::string> executeNumbering(const TRegretsNumerote& record,
     const std::vector<std::string>& source, MessageLog& log, BatchProgress* progress = nullptr);
 

@@ -180,6 +180,7 @@ TEST(ReadWholeNumber, FollowsTheRuleForTypedNumbers)
         { "+", U, rejected },
         { "-", S, rejected },
         { "++7", U, rejected },
+        { "+ 7", U, rejected }, // nothing is skipped after the sign
         { "+-7", S, rejected },
         { "7+", U, rejected },
         { "1 000", U, rejected },
