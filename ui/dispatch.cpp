@@ -1,1 +1,68 @@
-// placeholder
+// The error dialog behind the dispatch guard.
+#include "ui/dispatch.h"
+
+#include <QByteArrayView>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QString>
+
+#include <cstdlib>
+
+namespace kalvisto {
+
+namespace {
+
+// Process-wide like the event loop it stands in for: every window reaches the same dialog.
+ErrorDialogAnswer answerInstead;
+bool dialogShown = false;
+
+ErrorAnswer askTheUser(QWidget* window, const QString& caption, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok | QMessageBox::Cancel, window);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok ? ErrorAnswer::Ok : ErrorAnswer::Cancel;
+}
+
+} // namespace
+
+void setErrorDialogAnswer(ErrorDialogAnswer answer)
+{
+    answerInstead = std::move(answer);
+}
+
+QString errorDialogCaption()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+QString errorDialogText(std::string_view message)
+{
+    const QByteArrayView bytes(message.data(), static_cast<qsizetype>(message.size()));
+    // A message naming a file whose name is not UTF-8 is shown byte for byte rather than with holes.
+    QString text = bytes.isValidUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    if (!text.endsWith(QLatin1Char('.')))
+        text.append(QLatin1Char('.'));
+    text.append(
+        QLatin1String("\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program."));
+    return text;
+}
+
+void reportEscapedException(QWidget* window, std::string_view message)
+{
+    // The program is already asking the user about an earlier exception: the state can no longer be
+    // trusted, so it ends without a second question.
+    if (dialogShown)
+        std::_Exit(0);
+    dialogShown = true;
+    const QString caption = errorDialogCaption();
+    const QString text = errorDialogText(message);
+    const ErrorAnswer answer
+        = answerInstead ? answerInstead(caption, text) : askTheUser(window, caption, text);
+    dialogShown = false;
+    // Cancel, or the dialog closed: the program ends here, with nothing of ours left to save.
+    if (answer != ErrorAnswer::Ok)
+        std::_Exit(0);
+}
+
+} // namespace kalvisto

@@ -1,1 +1,176 @@
+// The one window of Kalvisto, TForm1: its controls at the places of its layout, its pages and menus, and
+// the handlers that every button, list, page change and menu command reaches through the dispatch guard.
+// A handler reads its controls, calls the command, applies what comes back and refreshes the folder list.
 #pragma once
+
+#include "commands/numbering.h"
+#include "commands/pattern_renaming.h"
+#include "ui/message_log_view.h"
+
+#include <QMainWindow>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QStyle;
+class QTabWidget;
+
+namespace kalvisto {
+
+class FolderChooser;
+class FolderListBox;
+class NameListBox;
+class PictureBox;
+
+// Selects the first page of container whose caption is exactly caption, if it is not selected already;
+// the container's page-changed handler then runs before this returns. Pages are found by caption only.
+void showPage(QTabWidget* container, const QString& caption);
+// The caption of the selected page, or the empty text.
+[[nodiscard]] QString activePage(const QTabWidget* container);
+
+class TForm1 final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Builds the window as it stands at start-up, then runs FormCreate.
+    TForm1();
+    ~TForm1() override;
+
+    // The handlers, under the names of the layout; each ignores its sender.
+    void ButtonAjouterSelectionClick(QObject* Sender = nullptr);
+    void ButtonNumeroteClick(QObject* Sender = nullptr);
+    void ButtonNumeroteDefaireClick(QObject* Sender = nullptr);
+    void ButtonPermuteClick(QObject* Sender = nullptr);
+    void ButtonRetirerSelectionClick(QObject* Sender = nullptr);
+    void ButtonDefaireClick(QObject* Sender = nullptr);
+    void ButtonRenommerClick(QObject* Sender = nullptr);
+    // Value is the folder the user accepted; the chooser remembers what is left in it.
+    void DirectoryEdit1AcceptDirectory(QObject* Sender, QString& Value);
+    void FileListBox1SelectionChange(QObject* Sender = nullptr, bool User = true);
+    void FormCreate(QObject* Sender = nullptr);
+    void MenuItemAProposClick(QObject* Sender = nullptr);
+    void MenuItemNumeroteClick(QObject* Sender = nullptr);
+    void MenuItemRenommeClick(QObject* Sender = nullptr);
+    void MenuQuitterClick(QObject* Sender = nullptr);
+    void NotebookOngletsPageChanged(QObject* Sender = nullptr);
+    // Runs the command held in CmdRen into MemoRenommeMessages.
+    void ExeCmdRen();
+
+    // How long a batch runs before its progress dialog may appear.
+    int progressDelayMs;
+
+    // Directly on the window's client area.
+    PictureBox* Image1;
+    QGroupBox* GroupBox1;
+    FolderListBox* FileListBox1;
+    QTabWidget* NotebookOnglets;
+
+    // Inside GroupBox1.
+    QLabel* TextDossier;
+    FolderChooser* DirectoryEdit1;
+    QPlainTextEdit* MemoDossier;
+
+    // The pages of NotebookOnglets.
+    QWidget* PageNumerote;
+    QWidget* PageRenomme;
+
+    // On PageNumerote.
+    QLabel* Label1;
+    QLabel* Label4;
+    NameListBox* FileListBoxSelection;
+    QPushButton* ButtonRetirerSelection;
+    QLabel* StaticText2;
+    QLabel* LENRDebutNomLabel;
+    QLineEdit* LENRDebutNom;
+    QLabel* LENRValIniLabel;
+    QLineEdit* LENRValIni;
+    QLabel* LENRFinNomLabel;
+    QLineEdit* LENRFinNom;
+    QPushButton* ButtonNumerote;
+    QTabWidget* NotebookNumerote;
+    QPushButton* ButtonAjouterSelection;
+    QPushButton* ButtonNumeroteDefaire;
+    QComboBox* ComboNRNbChifr;
+    QPushButton* ButtonPermute;
+
+    // The pages of NotebookNumerote.
+    QWidget* PageNumeroteAide;
+    QPlainTextEdit* MemoNumeroteAide;
+    QWidget* PageNumeroteMessages;
+    QPlainTextEdit* MemoNumeroteMessages;
+
+    // On PageRenomme.
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* EditDebut1Label;
+    QLineEdit* EditDebut1;
+    QLabel* StaticText1;
+    QLabel* EditValIni1Label;
+    QLineEdit* EditValIni1;
+    QLabel* EditValFin1Label;
+    QLineEdit* EditValFin1;
+    QLabel* EditFin1Label;
+    QLineEdit* EditFin1;
+    QLabel* EditDebut2Label;
+    QLineEdit* EditDebut2;
+    QLabel* EditValIni2Label;
+    QLineEdit* EditValIni2;
+    QLabel* EditFin2Label;
+    QLineEdit* EditFin2;
+    QPushButton* ButtonRenommer;
+    QPushButton* ButtonDefaire;
+    QTabWidget* NotebookRenommeAide;
+    QComboBox* ComboNbChifr1;
+    QComboBox* ComboNbChifr2;
+    // The regrets list is never shown, so it is no control: the old names of the last numbering.
+    std::vector<std::string> FileListBoxRegrets;
+
+    // The pages of NotebookRenommeAide.
+    QWidget* PageRenommeExemple;
+    QPlainTextEdit* MemoRenommeExemple;
+    QWidget* PageRenommeMessages;
+    QPlainTextEdit* MemoRenommeMessages;
+    QWidget* PageAPropos;
+    QPlainTextEdit* MemoAPropos;
+
+    // The menu bar.
+    QMenuBar* MainMenu1;
+    QMenu* MemuFichier;
+    QAction* MenuQuitter;
+    QAction* MenuItemNumerote;
+    QAction* MenuItemRenomme;
+    QAction* MenuItemAPropos;
+
+    // The last pattern renaming and the last numbering, for their undos.
+    TCmdRen CmdRen;
+    TRegretsNumerote RegretsNumerote;
+
+private:
+    void buildClientArea();
+    void buildPageNumerote();
+    void buildPageRenomme();
+    void buildMenuBar();
+    void chainTabOrder();
+    void connectHandlers();
+
+    // MemoDossier's text as UTF-8, exactly as accepted.
+    [[nodiscard]] std::string workingFolder() const;
+
+    // Keeps the client areas of the group box and the tabbed containers at the layout's sizes.
+    QStyle* clientAreaStyle_ = nullptr;
+    // The message logs of the two pages, over MemoNumeroteMessages and MemoRenommeMessages.
+    std::optional<MessageLogView> numeroteLog_;
+    std::optional<MessageLogView> renommeLog_;
+};
+
+} // namespace kalvisto

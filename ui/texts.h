@@ -1,1 +1,78 @@
+// Every text the window shows, in French, as UTF-8: captions, labels, the help, the example and the about
+// text, and the few texts of our own (the progress of a long batch and its interruption).
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kalvisto::texts {
+
+// The window and its menu bar.
+extern const std::string_view kWindowCaption;
+extern const std::string_view kMenuFichier;
+extern const std::string_view kMenuQuitter;
+extern const std::string_view kMenuItemNumerote;
+extern const std::string_view kMenuItemRenomme;
+extern const std::string_view kMenuItemAPropos;
+
+// The captions of the pages, by which the pages are found.
+extern const std::string_view kPageNumerote;
+extern const std::string_view kPageRenomme;
+extern const std::string_view kPageAide;
+extern const std::string_view kPageMessages;
+extern const std::string_view kPageExemple;
+extern const std::string_view kPageAPropos;
+
+// The group box "Dossier".
+extern const std::string_view kGroupBox1;
+extern const std::string_view kTextDossier;
+
+// Page "Numérote".
+extern const std::string_view kLabel1;
+extern const std::string_view kLabel4;
+extern const std::string_view kButtonRetirerSelection;
+extern const std::string_view kStaticText2;
+extern const std::string_view kLENRDebutNomLabel;
+extern const std::string_view kLENRValIniLabel;
+extern const std::string_view kLENRFinNomLabel;
+extern const std::string_view kButtonNumerote;
+extern const std::string_view kButtonAjouterSelection;
+extern const std::string_view kButtonNumeroteDefaire;
+extern const std::string_view kButtonPermute;
+
+// Page "Renomme".
+extern const std::string_view kLabel2;
+extern const std::string_view kLabel3;
+extern const std::string_view kEditDebut1Label;
+extern const std::array<std::string_view, 2> kStaticText1Lines;
+extern const std::string_view kEditValIni1Label;
+extern const std::string_view kEditValFin1Label;
+extern const std::string_view kEditFin1Label;
+extern const std::string_view kEditDebut2Label;
+extern const std::string_view kEditValIni2Label;
+extern const std::string_view kEditFin2Label;
+extern const std::string_view kButtonRenommer;
+extern const std::string_view kButtonDefaire;
+// What the three number fields of page "Renomme" hold at start.
+extern const std::string_view kInitialNumber;
+
+// The items of the digit-count lists, and the one picked at start.
+extern const std::array<std::string_view, 9> kDigitCounts;
+inline constexpr int kDigitCountAtStart = 2; // "3"
+
+// The long texts of the inner pages, line by line.
+extern const std::array<std::string_view, 43> kHelpLines;
+extern const std::array<std::string_view, 22> kExampleLines;
+// The about text: its lines name the tools this build was really made with, so they are put together when
+// the program is compiled.
+[[nodiscard]] std::array<std::string, 11> aboutLines();
+
+// A long batch: the progress dialog's texts and the log line that tells of an interruption.
+extern const std::string_view kProgressPhaseOne;
+extern const std::string_view kProgressPhaseTwo;
+extern const std::string_view kProgressInterrupt;
+[[nodiscard]] std::string interruptedLine(std::uint64_t done, std::uint64_t total);
+
+} // namespace kalvisto::texts
