@@ -15,8 +15,9 @@
 namespace kalvisto {
 
 // The files of folder as the file system names them: no folders (a symbolic link to a folder counts as
-// one), no hidden entries (on Linux and macOS a name beginning with a dot), no system entries. Empty when
-// the folder cannot be read. Unsorted.
+// one), no hidden entries (on Linux and macOS a name beginning with a dot), no system entries (on Linux and
+// macOS fifos, sockets and devices). A link to a file is listed, and so is a link whose target is missing.
+// Empty when the folder cannot be read. Unsorted.
 [[nodiscard]] std::vector<std::string> readFolderFiles(const std::string& folder);
 
 // The folder list's order: the user's locale collation, letter case ignored, digits compared one by one as

@@ -414,7 +414,9 @@ void FolderListTest::programEditsKeepFlagsAndStaySilent()
             [&box] { box.selectionModel()->select(box.model()->index(5, 0), QItemSelectionModel::Select); },
             { "A", "D", "E", "F", "G", "H" }, { 0, 1, 5 } },
         { "delete the first", [&box] { box.deleteAt(0); }, { "D", "E", "F", "G", "H" }, { 0, 4 } },
-        { "delete the last", [&box] { box.deleteAt(4); }, { "D", "E", "F", "G" }, { 0 } },
+        // D was clicked last: deleting the current entry moves the current row without selecting it.
+        { "delete the current entry", [&box] { box.deleteAt(0); }, { "E", "F", "G", "H" }, { 3 } },
+        { "delete the last", [&box] { box.deleteAt(3); }, { "E", "F", "G" }, {} },
         { "empty", [&box] { box.empty(); }, {}, {} },
         { "append all to an empty list",
             [&box] {
