@@ -51,10 +51,10 @@ bool BatchProgressDialog::carryOn(BatchPhase phase, std::uint64_t done, std::uin
         dialog_->setValue(0);
     }
     if (phase == BatchPhase::Two && phase_ == BatchPhase::One) {
-        // Phase two puts back every file that phase one moved to a temporary name; stopping it would
-        // leave files under those names, so its dialog offers no button.
+        // What follows phase one, the final names or the names given back after a stop, must run to its
+        // end: stopping it would leave files under their temporary names, so it offers no button.
         phase_ = BatchPhase::Two;
-        dialog_->setLabelText(qs(texts::kProgressPhaseTwo));
+        dialog_->setLabelText(qs(interrupted_ ? texts::kProgressRestoring : texts::kProgressPhaseTwo));
         dialog_->setCancelButtonText(QString());
     }
     // Once shown, a window-modal dialog handles the pending events here, which is when a click on

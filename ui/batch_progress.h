@@ -1,6 +1,6 @@
 // The progress of a long batch: a window-modal dialog that appears only when a batch runs long enough to be
-// noticed, and whose button "Interrompre" stops phase one. Phase two then runs over what phase one did, so
-// that an interruption never leaves a file with its temporary name.
+// noticed, and whose button "Interrompre" stops phase one. The engine then gives every file it had moved
+// its name back, so an interrupted batch leaves the folder as it found it.
 #pragma once
 
 #include "engine/batch_rename.h"

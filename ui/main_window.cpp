@@ -650,9 +650,17 @@ void TForm1::ButtonRenommerClick([[maybe_unused]] QObject* Sender)
     if (check.valIni2Text)
         EditValIni2->setText(qs(*check.valIni2Text));
     if (check.accepted) {
+        const bool couldUndo = ButtonDefaire->isEnabled();
+        TCmdRen previous = std::move(CmdRen);
         ButtonDefaire->setEnabled(true);
         CmdRen = check.command;
         ExeCmdRen();
+        if (lastBatchInterrupted_) {
+            // Every file has its name back, so "Défaire" must keep undoing the command before this one:
+            // undoing a command that never happened would rename files that it never touched.
+            CmdRen = std::move(previous);
+            ButtonDefaire->setEnabled(couldUndo);
+        }
     }
     FileListBox1->refresh();
 }
@@ -664,6 +672,10 @@ void TForm1::ButtonDefaireClick([[maybe_unused]] QObject* Sender)
     renommeLog_->empty();
     invertPatternRenaming(CmdRen);
     ExeCmdRen();
+    // An interrupted undo gave every name back: the command stays the one the files went through, and the
+    // inversion, its own inverse, restores it.
+    if (lastBatchInterrupted_)
+        invertPatternRenaming(CmdRen);
     FileListBox1->refresh();
 }
 
@@ -672,8 +684,9 @@ void TForm1::ExeCmdRen()
     const MessageLogView::FlushOnExit flushing(*renommeLog_);
     BatchProgressDialog progress(this, progressDelayMs);
     const BatchRun run = executePatternRenaming(CmdRen, *renommeLog_, &progress);
+    lastBatchInterrupted_ = run.interrupted;
     if (run.interrupted)
-        renommeLog_->appendLine(texts::interruptedLine(run.attempted, progress.batchSize()));
+        renommeLog_->appendLine(texts::interruptedLine(progress.stoppedAfter(), progress.batchSize()));
 }
 
 void TForm1::ButtonAjouterSelectionClick([[maybe_unused]] QObject* Sender)
@@ -707,18 +720,18 @@ void TForm1::ButtonNumeroteClick([[maybe_unused]] QObject* Sender)
     if (!check.accepted)
         return;
 
-    FileListBoxRegrets.clear();
-    RegretsNumerote = check.record;
     BatchProgressDialog progress(this, progressDelayMs);
-    FileListBoxRegrets
-        = executeNumbering(RegretsNumerote, FileListBoxSelection->names(), *numeroteLog_, &progress);
+    std::vector<std::string> regrets
+        = executeNumbering(check.record, FileListBoxSelection->names(), *numeroteLog_, &progress);
     if (progress.interrupted()) {
-        // Only the files the batch reached carry numbered names; the undo must not look for the others
-        // under numbered names, which could belong to files outside the batch.
-        FileListBoxRegrets.resize(
-            std::min(FileListBoxRegrets.size(), static_cast<std::size_t>(progress.stoppedAfter())));
+        // Every file has its name back: the numbering did not happen, so the source, the undo of the
+        // numbering before it and its button stay as they were.
         numeroteLog_->appendLine(texts::interruptedLine(progress.stoppedAfter(), progress.batchSize()));
+        FileListBox1->refresh();
+        return;
     }
+    RegretsNumerote = check.record;
+    FileListBoxRegrets = std::move(regrets);
     FileListBox1->refresh();
     ButtonNumeroteDefaire->setEnabled(true);
     FileListBoxSelection->empty();
@@ -727,19 +740,16 @@ void TForm1::ButtonNumeroteClick([[maybe_unused]] QObject* Sender)
 void TForm1::ButtonNumeroteDefaireClick([[maybe_unused]] QObject* Sender)
 {
     const MessageLogView::FlushOnExit flushing(*numeroteLog_);
+    std::vector<std::string> sourceBefore = FileListBoxSelection->names();
     BatchProgressDialog progress(this, progressDelayMs);
     executeNumberingUndo(
         RegretsNumerote, FileListBoxRegrets, *FileListBoxSelection, *numeroteLog_, &progress);
     FileListBox1->refresh();
     if (progress.interrupted()) {
-        // The files after the interruption still carry their numbered names: they stay undoable, the
-        // first of them now being the first of the numbering.
-        const auto undone = static_cast<std::size_t>(progress.stoppedAfter());
+        // Every file still has its numbered name: the undo stays possible, and the source shows what it
+        // showed before.
         numeroteLog_->appendLine(texts::interruptedLine(progress.stoppedAfter(), progress.batchSize()));
-        FileListBoxRegrets.erase(FileListBoxRegrets.begin(),
-            FileListBoxRegrets.begin()
-                + static_cast<std::ptrdiff_t>(std::min(undone, FileListBoxRegrets.size())));
-        RegretsNumerote.Dest.ValIni += static_cast<std::uint32_t>(undone);
+        FileListBoxSelection->setNames(std::move(sourceBefore));
         return;
     }
     ButtonNumeroteDefaire->setEnabled(false);

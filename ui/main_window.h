@@ -166,6 +166,8 @@ private:
     // MemoDossier's text as UTF-8, exactly as accepted.
     [[nodiscard]] std::string workingFolder() const;
 
+    // Whether the last run of ExeCmdRen was stopped by the user, every name given back.
+    bool lastBatchInterrupted_ = false;
     // Keeps the client areas of the group box and the tabbed containers at the layout's sizes.
     QStyle* clientAreaStyle_ = nullptr;
     // The message logs of the two pages, over MemoNumeroteMessages and MemoRenommeMessages.

@@ -186,12 +186,13 @@ std::array<std::string, 11> aboutLines()
 
 const std::string_view kProgressPhaseOne = "Renommage en cours : étape 1 sur 2, noms temporaires...";
 const std::string_view kProgressPhaseTwo = "Renommage en cours : étape 2 sur 2, noms définitifs...";
+const std::string_view kProgressRestoring = "Interruption : les fichiers déjà traités reprennent leur nom...";
 const std::string_view kProgressInterrupt = "Interrompre";
 
 std::string interruptedLine(std::uint64_t done, std::uint64_t total)
 {
-    return "*** Interrompu par l'utilisateur: " + std::to_string(done) + " fichiers sur "
-        + std::to_string(total) + " traités.";
+    return "*** Interrompu par l'utilisateur après " + std::to_string(done) + " fichiers sur "
+        + std::to_string(total) + ": les fichiers traités ont repris leur nom.";
 }
 
 } // namespace kalvisto::texts

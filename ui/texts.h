@@ -69,9 +69,11 @@ extern const std::array<std::string_view, 22> kExampleLines;
 // the program is compiled.
 [[nodiscard]] std::array<std::string, 11> aboutLines();
 
-// A long batch: the progress dialog's texts and the log line that tells of an interruption.
+// A long batch: the progress dialog's texts, and the log line that tells that the user stopped it after done
+// of its total entries and that every file it had reached was given its name back.
 extern const std::string_view kProgressPhaseOne;
 extern const std::string_view kProgressPhaseTwo;
+extern const std::string_view kProgressRestoring;
 extern const std::string_view kProgressInterrupt;
 [[nodiscard]] std::string interruptedLine(std::uint64_t done, std::uint64_t total);
 
