@@ -52,6 +52,7 @@ double median(std::vector<double> values)
 double medianOf(int rounds, const std::function<void()>& work)
 {
     std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(rounds));
     for (int round = 0; round < rounds; ++round)
         times.push_back(millisecondsOf(work));
     return median(times);

@@ -18,8 +18,6 @@ namespace kalvisto {
 // The names of a list, one row each. Every change is made in as few model steps as possible: one reset to
 // replace them all, one insertion for many appended names, so that 100,000 names fill the view at once.
 class NameListModel final : public QAbstractListModel {
-    Q_OBJECT
-
 public:
     using QAbstractListModel::QAbstractListModel;
 
@@ -359,5 +357,3 @@ void NameListBox::ensureFlags() const
 }
 
 } // namespace kalvisto
-
-#include "name_list_box.moc"

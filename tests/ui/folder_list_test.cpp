@@ -501,7 +501,8 @@ void FolderListTest::displayNameIsReadable()
 void FolderListTest::chooserPreselectsAcceptsAndRemembers()
 {
     QWidget window;
-    auto* chooser = new FolderChooser(&window);
+    FolderChooser button(&window);
+    FolderChooser* const chooser = &button;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -561,7 +562,8 @@ void FolderListTest::chooserPreselectsAcceptsAndRemembers()
 void FolderListTest::chooserIsAnIconButton()
 {
     QWidget window;
-    auto* chooser = new FolderChooser(&window);
+    FolderChooser button(&window);
+    FolderChooser* const chooser = &button;
     chooser->setGeometry(14, 32, 0, 23);
     QCOMPARE(chooser->width(), 23);
     QVERIFY(chooser->text().isEmpty());
