@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextOption>
@@ -504,19 +505,21 @@ void TForm1::buildPageRenomme()
 void TForm1::chainTabOrder()
 {
     // The keyboard order of the layout: siblings by their place in it, and a container's controls right
-    // after the container. Labels, static texts and the picture box take no focus.
+    // after the container. A tabbed container takes the focus on its tabs, so its tab bar stands for it:
+    // Qt would move the container's whole subtree along with it. Labels, static texts and the picture box
+    // take no focus.
     QWidget* const order[] = {
         DirectoryEdit1,
         MemoDossier,
         FileListBox1,
-        NotebookOnglets,
+        NotebookOnglets->tabBar(),
         FileListBoxSelection,
         ButtonRetirerSelection,
         LENRDebutNom,
         LENRValIni,
         LENRFinNom,
         ButtonNumerote,
-        NotebookNumerote,
+        NotebookNumerote->tabBar(),
         MemoNumeroteAide,
         MemoNumeroteMessages,
         ButtonAjouterSelection,
@@ -532,7 +535,7 @@ void TForm1::chainTabOrder()
         EditFin2,
         ButtonRenommer,
         ButtonDefaire,
-        NotebookRenommeAide,
+        NotebookRenommeAide->tabBar(),
         MemoRenommeExemple,
         MemoRenommeMessages,
         MemoAPropos,
@@ -541,6 +544,14 @@ void TForm1::chainTabOrder()
     };
     for (std::size_t index = 0; index + 1 < std::size(order); ++index)
         QWidget::setTabOrder(order[index], order[index + 1]);
+    // The containers themselves stay where they were made in the focus chain, and through their focus proxy
+    // Tab would reach their tabs there a second time: the tabs take the focus on their own. A container
+    // hands its focus policy on to its proxy, so the tabs' policy is set after.
+    for (QTabWidget* container : { NotebookOnglets, NotebookNumerote, NotebookRenommeAide }) {
+        container->setFocusPolicy(Qt::NoFocus);
+        container->setFocusProxy(nullptr);
+        container->tabBar()->setFocusPolicy(Qt::TabFocus);
+    }
 }
 
 void TForm1::connectHandlers()
