@@ -1,0 +1,643 @@
+// The commands through the window, end to end: folders accepted through the chooser's button, rows
+// selected with clicks, fields filled, buttons clicked, and the files of a real temporary folder renamed.
+#include "tests/support/temp_folder.h"
+#include "tests/ui/window_driver.h"
+#include "ui/main_window.h"
+#include "ui/picture_box.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QImage>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using kalvisto::TForm1;
+using kalvisto::testing::TempFolder;
+using namespace kalvisto::testing;
+using Names = std::set<std::string>;
+
+namespace {
+
+const QString kIllegal = QStringLiteral("*** Erreur: données illégales. Aucune action n'a été exécutée.");
+const QString kNaturalExpected = QStringLiteral("Un nombre entier naturel est attendu");
+const QString kFinalBelow = QStringLiteral("Est attendu un entier plus grand ou égal au nombre initial");
+const QString kNoFolder = QStringLiteral("Il faut d'abord définir le dossier de travail.");
+const QString kHeader = QStringLiteral("*** Erreur: le fichier n'a pas pu être renommé.");
+const QString kHeaderBlank = QStringLiteral("*** Erreur: le fichier n'a pas pu être renommé. ");
+
+std::string jpegBytes()
+{
+    QImage image(QSize(40, 30), QImage::Format_RGB32);
+    image.fill(QColor(30, 90, 160));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes.toStdString();
+}
+
+// A shown window and a folder of its own, the error dialog answered OK.
+struct Fixture {
+    Fixture()
+        : window(std::make_unique<TForm1>())
+    {
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("the window was not exposed");
+    }
+    [[nodiscard]] QString at(const std::string& name) const { return fromUtf8(folder.at(name)); }
+
+    TempFolder folder;
+    AnswerErrorsOk errors;
+    std::unique_ptr<TForm1> window;
+};
+
+void fillRenomme(TForm1& window, const char* debut1, const char* valIni1, const char* valFin1, int nbChi1,
+    const char* fin1, const char* debut2, const char* valIni2, int nbChi2, const char* fin2)
+{
+    window.EditDebut1->setText(QString::fromUtf8(debut1));
+    window.EditValIni1->setText(QString::fromUtf8(valIni1));
+    window.EditValFin1->setText(QString::fromUtf8(valFin1));
+    window.ComboNbChifr1->setCurrentIndex(nbChi1 - 1);
+    window.EditFin1->setText(QString::fromUtf8(fin1));
+    window.EditDebut2->setText(QString::fromUtf8(debut2));
+    window.EditValIni2->setText(QString::fromUtf8(valIni2));
+    window.ComboNbChifr2->setCurrentIndex(nbChi2 - 1);
+    window.EditFin2->setText(QString::fromUtf8(fin2));
+}
+
+void fillNumerote(TForm1& window, const char* debut, const char* valIni, int nbChi, const char* fin)
+{
+    window.LENRDebutNom->setText(QString::fromUtf8(debut));
+    window.LENRValIni->setText(QString::fromUtf8(valIni));
+    window.ComboNRNbChifr->setCurrentIndex(nbChi - 1);
+    window.LENRFinNom->setText(QString::fromUtf8(fin));
+}
+
+// While it lives, "Interrompre" is clicked as soon as a progress dialog shows; it counts the dialogs seen.
+class Interrupter : public QObject {
+public:
+    explicit Interrupter(QWidget* window)
+        : window_(window)
+    {
+        qApp->installEventFilter(this);
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
+            for (auto* dialog : window_->findChildren<QProgressDialog*>()) {
+                if (!dialog->isVisible())
+                    continue;
+                if (auto* button = dialog->findChild<QPushButton*>()) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    ++clicks;
+                    timer_.stop();
+                }
+            }
+        });
+    }
+    ~Interrupter() override { qApp->removeEventFilter(this); }
+
+    void arm() { timer_.start(); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QProgressDialog*>(watched))
+            ++shown;
+        return false;
+    }
+
+    int shown = 0;
+    int clicks = 0;
+
+private:
+    QWidget* window_;
+    QTimer timer_;
+};
+
+} // namespace
+
+class WindowCommandsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void renommerDefaireDefaire();
+    void renommerReportsAGapAndKeepsIt();
+    void renommerFieldMessages_data();
+    void renommerFieldMessages();
+    void numberingThenUndo();
+    void numeroteLogLines_data();
+    void numeroteLogLines();
+    void sourceListButtons();
+    void acceptingAFolderThroughTheChooser();
+    void acceptingTheSameFolderAgain();
+    void removedFolderListsNothingAtTheNextRefresh();
+    void nameThatIsNotUtf8();
+    void folderNameWithANoBreakSpace();
+    void longBatchesCanBeInterrupted();
+    void shortBatchesShowNoProgress();
+};
+
+void WindowCommandsTest::renommerDefaireDefaire()
+{
+    Fixture f;
+    const Names before { "thumbs_no-001.jpg", "thumbs_no-002.jpg", "thumbs_no-003.jpg", "notes.txt" };
+    const Names after { "no-0100_tn.jpg", "no-0101_tn.jpg", "no-0102_tn.jpg", "notes.txt" };
+    for (const auto& name : before)
+        f.folder.write(name, name);
+    acceptFolder(*f.window, f.folder.path());
+    clickMenuBar(f.window->MainMenu1, f.window->MenuItemRenomme);
+    fillRenomme(*f.window, "thumbs_no-", "1", "3", 3, ".jpg", "no-", "100", 4, "_tn.jpg");
+
+    click(f.window->ButtonRenommer);
+    QCOMPARE(f.folder.names(), after);
+    QCOMPARE(f.folder.read("no-0101_tn.jpg"), std::string("thumbs_no-002.jpg"));
+    QCOMPARE(logLines(f.window->MemoRenommeMessages), QStringList());
+    QCOMPARE(kalvisto::activePage(f.window->NotebookRenommeAide), QStringLiteral("Messages"));
+    QVERIFY(f.window->ButtonDefaire->isEnabled());
+    // The folder list shows the new names.
+    QCOMPARE(shownNames(f.window->FileListBox1),
+        (QStringList { "no-0100_tn.jpg", "no-0101_tn.jpg", "no-0102_tn.jpg", "notes.txt" }));
+    QCOMPARE(f.window->CmdRen.Dossier, f.folder.path());
+    QCOMPARE(f.window->CmdRen.Source.ValFin, 3u);
+    QCOMPARE(f.window->CmdRen.Dest.NbChi, std::uint8_t(4));
+
+    // The undo reads no field: what is typed now changes nothing.
+    fillRenomme(*f.window, "x", "7", "9", 1, "y", "z", "8", 1, "w");
+    clickTab(f.window->NotebookRenommeAide, QStringLiteral("Exemple"));
+    click(f.window->ButtonDefaire);
+    QCOMPARE(f.folder.names(), before);
+    QCOMPARE(f.folder.read("thumbs_no-002.jpg"), std::string("thumbs_no-002.jpg"));
+    QCOMPARE(kalvisto::activePage(f.window->NotebookRenommeAide), QStringLiteral("Messages"));
+    QCOMPARE(logLines(f.window->MemoRenommeMessages), QStringList());
+    QVERIFY(f.window->ButtonDefaire->isEnabled());
+
+    click(f.window->ButtonDefaire);
+    QCOMPARE(f.folder.names(), after);
+    QCOMPARE(f.folder.read("no-0102_tn.jpg"), std::string("thumbs_no-003.jpg"));
+    QCOMPARE(f.errors.texts, QStringList());
+}
+
+void WindowCommandsTest::renommerReportsAGapAndKeepsIt()
+{
+    Fixture f;
+    for (const char* name : { "p1.jpg", "p2.jpg", "p4.jpg" })
+        f.folder.write(name);
+    acceptFolder(*f.window, f.folder.path());
+    f.window->MenuItemRenomme->trigger();
+    fillRenomme(*f.window, "p", "1", "x", 1, ".jpg", "q", "11", 1, ".jpg");
+    click(f.window->ButtonRenommer);
+    QCOMPARE(logLines(f.window->MemoRenommeMessages), QStringList { kIllegal });
+
+    // The command empties the log first; the missing number has its two blocks and its gap moves along.
+    f.window->EditValFin1->setText(QStringLiteral("4"));
+    click(f.window->ButtonRenommer);
+    QCOMPARE(f.folder.names(), (Names { "q11.jpg", "q12.jpg", "q14.jpg" }));
+    const QStringList log { kHeaderBlank, "    Ancien nom    = " + f.at("p3.jpg"),
+        "    Nom temporaire= " + f.at("q13.jpg.temp"), kHeader,
+        "    Nom temporaire = " + f.at("q13.jpg.temp"), "    Nouveau nom    = " + f.at("q13.jpg") };
+    QCOMPARE(logLines(f.window->MemoRenommeMessages), log);
+}
+
+void WindowCommandsTest::renommerFieldMessages_data()
+{
+    QTest::addColumn<bool>("withFolder");
+    QTest::addColumn<QString>("valIni1");
+    QTest::addColumn<QString>("valFin1");
+    QTest::addColumn<QString>("valIni2");
+    QTest::addColumn<QStringList>("fieldsAfter");
+    QTest::addColumn<QStringList>("log");
+
+    QTest::newRow("final 5 below initial 7")
+        << true << "7"
+        << "5"
+        << "1" << QStringList { "7", kFinalBelow, "1" } << QStringList { kIllegal };
+    // The final value is compared with 1, what the invalid initial value became, and accepted.
+    QTest::newRow("initial abc, final 3")
+        << true << "abc"
+        << "3"
+        << "1" << QStringList { kNaturalExpected, "3", "1" } << QStringList { kIllegal };
+    QTest::newRow("destination -1") << true << "1"
+                                    << "1"
+                                    << "-1" << QStringList { "1", "1", kNaturalExpected }
+                                    << QStringList { kIllegal };
+    QTest::newRow("no working folder")
+        << false << "1"
+        << "1"
+        << "1" << QStringList { "1", "1", "1" } << QStringList { kNoFolder, kIllegal };
+}
+
+void WindowCommandsTest::renommerFieldMessages()
+{
+    QFETCH(bool, withFolder);
+    QFETCH(QString, valIni1);
+    QFETCH(QString, valFin1);
+    QFETCH(QString, valIni2);
+    QFETCH(QStringList, fieldsAfter);
+    QFETCH(QStringList, log);
+    Fixture f;
+    f.folder.write("1.jpg");
+    f.folder.write("5.jpg");
+    f.folder.write("7.jpg");
+    if (withFolder)
+        acceptFolder(*f.window, f.folder.path());
+    f.window->MenuItemRenomme->trigger();
+    fillRenomme(*f.window, "", "", "", 1, ".jpg", "n", "", 1, ".jpg");
+    f.window->EditValIni1->setText(valIni1);
+    f.window->EditValFin1->setText(valFin1);
+    f.window->EditValIni2->setText(valIni2);
+
+    // A message left in its field is no number either: the second click fails on it again, now as a text
+    // that is no natural number.
+    for (int press = 0; press < 2; ++press) {
+        click(f.window->ButtonRenommer);
+        const QStringList fields { f.window->EditValIni1->text(), f.window->EditValFin1->text(),
+            f.window->EditValIni2->text() };
+        QCOMPARE(fields, fieldsAfter);
+        QCOMPARE(logLines(f.window->MemoRenommeMessages), log);
+        QCOMPARE(f.folder.names(), (Names { "1.jpg", "5.jpg", "7.jpg" }));
+        QVERIFY(!f.window->ButtonDefaire->isEnabled());
+        QCOMPARE(f.window->CmdRen.Dossier, std::string());
+        for (auto& field : fieldsAfter) {
+            if (field == kFinalBelow)
+                field = kNaturalExpected;
+        }
+    }
+    // The folder list was refreshed all the same: without a folder it stays empty.
+    QCOMPARE(f.window->FileListBox1->count(), std::size_t(withFolder ? 3 : 0));
+}
+
+void WindowCommandsTest::numberingThenUndo()
+{
+    Fixture f;
+    for (const char* name : { "Im_012.jpg", "Im_014.jpg", "Im_015.jpg" })
+        f.folder.write(name, jpegBytes());
+    f.folder.write("zz.txt", "z");
+    acceptFolder(*f.window, f.folder.path());
+    TForm1& w = *f.window;
+
+    // The help's own example: Im_014.jpg first, then Im_012.jpg and Im_015.jpg in one gesture, then
+    // Im_014.jpg once more.
+    clickRow(w.FileListBox1, "Im_014.jpg");
+    click(w.ButtonAjouterSelection);
+    clickRow(w.FileListBox1, "Im_015.jpg");
+    clickRow(w.FileListBox1, "Im_012.jpg", Qt::ControlModifier);
+    click(w.ButtonAjouterSelection);
+    clickRow(w.FileListBox1, "Im_014.jpg");
+    click(w.ButtonAjouterSelection);
+    const QStringList source { "Im_014.jpg", "Im_012.jpg", "Im_015.jpg", "Im_014.jpg" };
+    QCOMPARE(shownNames(w.FileListBoxSelection), source);
+    QVERIFY(w.Image1->hasPicture());
+
+    fillNumerote(w, "", "1", 3, "*");
+    click(w.ButtonNumerote);
+    QCOMPARE(f.folder.names(), (Names { "001-Im_014.jpg", "002-Im_012.jpg", "003-Im_015.jpg", "zz.txt" }));
+    // The second Im_014.jpg finds its file gone: one block in each phase.
+    const QStringList numbered { kHeader, "    Ancien nom    = " + f.at("Im_014.jpg"),
+        "    Nom temporaire= " + f.at("Im_014.jpg.temp"), kHeaderBlank,
+        "    Nom temporaire= " + f.at("Im_014.jpg.temp"), "    Nouveau nom   = " + f.at("004-Im_014.jpg") };
+    QCOMPARE(logLines(w.MemoNumeroteMessages), numbered);
+    QCOMPARE(kalvisto::activePage(w.NotebookNumerote), QStringLiteral("Messages"));
+    QCOMPARE(w.FileListBoxSelection->count(), std::size_t(0));
+    QVERIFY(w.ButtonNumeroteDefaire->isEnabled());
+    QCOMPARE(shownNames(w.FileListBox1),
+        (QStringList { "001-Im_014.jpg", "002-Im_012.jpg", "003-Im_015.jpg", "zz.txt" }));
+    QVERIFY(w.FileListBox1->selectedPositions().empty());
+    // A refresh is no selection change: the picture stays.
+    QVERIFY(w.Image1->hasPicture());
+    QCOMPARE(w.RegretsNumerote.Dossier, f.folder.path());
+    QCOMPARE(w.RegretsNumerote.Dest.Fin, std::string("*"));
+
+    // The source is empty now: a second press only says so, and the undo stays possible.
+    click(w.ButtonNumerote);
+    QCOMPARE(logLines(w.MemoNumeroteMessages), QStringList { "La source est vide." });
+    QVERIFY(w.ButtonNumeroteDefaire->isEnabled());
+    clickTab(w.NotebookNumerote, QStringLiteral("Aide"));
+    click(w.ButtonNumerote);
+
+    click(w.ButtonNumeroteDefaire);
+    QCOMPARE(f.folder.names(), (Names { "Im_012.jpg", "Im_014.jpg", "Im_015.jpg", "zz.txt" }));
+    QCOMPARE(shownNames(w.FileListBoxSelection), source);
+    QVERIFY(w.FileListBoxSelection->selectedPositions().empty());
+    QVERIFY(!w.ButtonNumeroteDefaire->isEnabled());
+    // The undo's blocks follow what the numbering's second press wrote; the log was not emptied.
+    const QStringList undone { "La source est vide.", kHeader,
+        "    Ancien nom    = " + f.at("004-Im_014.jpg"), "    Nom temporaire= " + f.at("004-Im_014.jpg.temp"),
+        kHeader, "    Nom temporaire= " + f.at("004-Im_014.jpg.temp"),
+        "    Nouveau nom   = " + f.at("Im_014.jpg") };
+    QCOMPARE(logLines(w.MemoNumeroteMessages), undone);
+    QCOMPARE(
+        shownNames(w.FileListBox1), (QStringList { "Im_012.jpg", "Im_014.jpg", "Im_015.jpg", "zz.txt" }));
+
+    // Ready for a new numbering, in the order that was numbered.
+    fillNumerote(w, "Im-", "12", 3, ".jpg");
+    click(w.ButtonNumerote);
+    QCOMPARE(f.folder.names(), (Names { "Im-012.jpg", "Im-013.jpg", "Im-014.jpg", "zz.txt" }));
+    QCOMPARE(logLines(w.MemoNumeroteMessages).size(), 6);
+    QCOMPARE(f.errors.texts, QStringList());
+}
+
+void WindowCommandsTest::numeroteLogLines_data()
+{
+    QTest::addColumn<bool>("withSource");
+    QTest::addColumn<QString>("valIni");
+    QTest::addColumn<QStringList>("log");
+    QTest::newRow("empty source, initial x")
+        << false << "x"
+        << QStringList { "La source est vide.", "La valeur initiale doit être un nombre entier." };
+    QTest::newRow("initial -1") << true << "-1"
+                                << QStringList { "La valeur initiale doit être supérieure ou égale à 0." };
+    QTest::newRow("empty source, initial $FFFFFFFF")
+        << false << "$FFFFFFFF"
+        << QStringList { "La source est vide.", "La valeur initiale doit être supérieure ou égale à 0." };
+}
+
+void WindowCommandsTest::numeroteLogLines()
+{
+    QFETCH(bool, withSource);
+    QFETCH(QString, valIni);
+    QFETCH(QStringList, log);
+    Fixture f;
+    f.folder.write("a.txt");
+    f.folder.write("b.txt");
+    acceptFolder(*f.window, f.folder.path());
+    TForm1& w = *f.window;
+    if (withSource) {
+        clickRow(w.FileListBox1, "a.txt");
+        clickRow(w.FileListBox1, "b.txt", Qt::ControlModifier);
+        click(w.ButtonAjouterSelection);
+        clickRow(w.FileListBoxSelection, "b.txt");
+    }
+    const QStringList sourceBefore = shownNames(w.FileListBoxSelection);
+    const auto selectionBefore = w.FileListBoxSelection->selectedPositions();
+    fillNumerote(w, "n", "", 3, ".txt");
+    w.LENRValIni->setText(valIni);
+
+    click(w.ButtonNumerote);
+    QCOMPARE(logLines(w.MemoNumeroteMessages), log);
+    // Refused: no file, list, field or button changes.
+    QCOMPARE(f.folder.names(), (Names { "a.txt", "b.txt" }));
+    QCOMPARE(shownNames(w.FileListBoxSelection), sourceBefore);
+    QCOMPARE(w.FileListBoxSelection->selectedPositions(), selectionBefore);
+    QCOMPARE(w.LENRValIni->text(), valIni);
+    QVERIFY(!w.ButtonNumeroteDefaire->isEnabled());
+    QVERIFY(w.FileListBoxRegrets.empty());
+}
+
+void WindowCommandsTest::sourceListButtons()
+{
+    Fixture f;
+    for (const char* name : { "A.txt", "B.txt", "C.txt", "D.txt", "E.txt" })
+        f.folder.write(name);
+    acceptFolder(*f.window, f.folder.path());
+    TForm1& w = *f.window;
+    // Ctrl+click in the order third, first, second: added in the folder list's order.
+    clickRow(w.FileListBox1, "C.txt");
+    clickRow(w.FileListBox1, "A.txt", Qt::ControlModifier);
+    clickRow(w.FileListBox1, "B.txt", Qt::ControlModifier);
+    click(w.ButtonAjouterSelection);
+    clickRow(w.FileListBox1, "D.txt");
+    clickRow(w.FileListBox1, "E.txt", Qt::ShiftModifier);
+    click(w.ButtonAjouterSelection);
+    QCOMPARE(
+        shownNames(w.FileListBoxSelection), (QStringList { "A.txt", "B.txt", "C.txt", "D.txt", "E.txt" }));
+    QCOMPARE(w.FileListBox1->selectedPositions(), (std::vector<std::size_t> { 3, 4 }));
+
+    // The worked example: the first, third and fourth entries rotated, three presses bring them back.
+    clickRow(w.FileListBoxSelection, "A.txt");
+    clickRow(w.FileListBoxSelection, "C.txt", Qt::ControlModifier);
+    clickRow(w.FileListBoxSelection, "D.txt", Qt::ControlModifier);
+    click(w.ButtonPermute);
+    QCOMPARE(
+        shownNames(w.FileListBoxSelection), (QStringList { "C.txt", "B.txt", "D.txt", "A.txt", "E.txt" }));
+    QCOMPARE(w.FileListBoxSelection->selectedPositions(), (std::vector<std::size_t> { 0, 2, 3 }));
+    click(w.ButtonPermute);
+    click(w.ButtonPermute);
+    QCOMPARE(
+        shownNames(w.FileListBoxSelection), (QStringList { "A.txt", "B.txt", "C.txt", "D.txt", "E.txt" }));
+
+    click(w.ButtonRetirerSelection);
+    QCOMPARE(shownNames(w.FileListBoxSelection), (QStringList { "B.txt", "E.txt" }));
+    QVERIFY(w.FileListBoxSelection->selectedPositions().empty());
+    // Nothing was renamed and nothing was written.
+    QCOMPARE(f.folder.names(), (Names { "A.txt", "B.txt", "C.txt", "D.txt", "E.txt" }));
+    QCOMPARE(w.MemoNumeroteMessages->toPlainText(), QString());
+}
+
+void WindowCommandsTest::acceptingAFolderThroughTheChooser()
+{
+    Fixture f;
+    for (const char* name : { "b.txt", "A.jpg", "c.JPG" })
+        f.folder.write(name);
+    f.folder.makeFolder("d");
+    TForm1& w = *f.window;
+    QStringList preselected;
+    std::optional<QString> answer;
+    w.DirectoryEdit1->setFolderDialog([&preselected, &answer, &w](QWidget* parent, const QString& folder) {
+        preselected.append(folder);
+        if (parent != &w)
+            qWarning("the folder dialog is not modal to the window");
+        return answer;
+    });
+
+    // Cancelled: nothing changes.
+    QTest::mouseClick(w.DirectoryEdit1, Qt::LeftButton);
+    QCOMPARE(w.MemoDossier->toPlainText(), QString());
+    QCOMPARE(w.FileListBox1->listedFolder(), std::string("Nul"));
+
+    w.FileListBoxSelection->append("gone.txt");
+    answer = fromUtf8(f.folder.path());
+    QTest::mouseClick(w.DirectoryEdit1, Qt::LeftButton);
+    QCOMPARE(w.MemoDossier->toPlainText(), fromUtf8(f.folder.path()));
+    QCOMPARE(w.FileListBox1->listedFolder(), f.folder.path());
+    QCOMPARE(shownNames(w.FileListBox1), (QStringList { "A.jpg", "b.txt", "c.JPG" }));
+    QCOMPARE(w.FileListBoxSelection->count(), std::size_t(0));
+    QCOMPARE(w.DirectoryEdit1->rememberedFolder(), fromUtf8(f.folder.path()));
+    // The next time the dialog starts from the folder accepted last.
+    answer.reset();
+    QTest::mouseClick(w.DirectoryEdit1, Qt::LeftButton);
+    QCOMPARE(preselected, (QStringList { "UserPath", "UserPath", fromUtf8(f.folder.path()) }));
+    QCOMPARE(w.MemoDossier->toPlainText(), fromUtf8(f.folder.path()));
+}
+
+void WindowCommandsTest::acceptingTheSameFolderAgain()
+{
+    Fixture f;
+    f.folder.write("a.txt");
+    f.folder.write("b.txt");
+    TForm1& w = *f.window;
+    acceptFolder(w, f.folder.path());
+    clickRow(w.FileListBox1, "b.txt");
+    click(w.ButtonAjouterSelection);
+    QCOMPARE(w.FileListBoxSelection->count(), std::size_t(1));
+
+    f.folder.write("c.txt");
+    acceptFolder(w, f.folder.path());
+    // Not read again: the new file is absent and the selection stays; the source is emptied all the same.
+    QCOMPARE(shownNames(w.FileListBox1), (QStringList { "a.txt", "b.txt" }));
+    QCOMPARE(w.FileListBox1->selectedPositions(), std::vector<std::size_t> { 1 });
+    QCOMPARE(w.FileListBoxSelection->count(), std::size_t(0));
+    QCOMPARE(w.MemoDossier->toPlainText(), fromUtf8(f.folder.path()));
+}
+
+void WindowCommandsTest::removedFolderListsNothingAtTheNextRefresh()
+{
+    Fixture f;
+    const std::string gone = f.folder.at("gone");
+    f.folder.write("gone/001.jpg");
+    TForm1& w = *f.window;
+    acceptFolder(w, gone);
+    QCOMPARE(shownNames(w.FileListBox1), QStringList { "001.jpg" });
+
+    std::filesystem::remove_all(gone);
+    w.MenuItemRenomme->trigger();
+    click(w.ButtonRenommer);
+    QCOMPARE(w.FileListBox1->count(), std::size_t(0));
+    // Still the working folder; the command reports its own failures.
+    QCOMPARE(w.MemoDossier->toPlainText(), fromUtf8(gone));
+    QCOMPARE(logLines(w.MemoRenommeMessages).size(), 6);
+    QCOMPARE(f.errors.texts, QStringList());
+}
+
+void WindowCommandsTest::nameThatIsNotUtf8()
+{
+    Fixture f;
+    const std::string cafe = "caf\xe9.jpg";
+    f.folder.write(cafe, jpegBytes());
+    f.folder.write("other.txt");
+    TForm1& w = *f.window;
+    acceptFolder(w, f.folder.path());
+    QCOMPARE(w.FileListBox1->names(), (std::vector<std::string> { cafe, "other.txt" }));
+
+    clickRow(w.FileListBox1, cafe);
+    QVERIFY(w.Image1->hasPicture());
+    click(w.ButtonAjouterSelection);
+    QCOMPARE(w.FileListBoxSelection->names(), std::vector<std::string> { cafe });
+
+    fillNumerote(w, "n-", "1", 3, "*");
+    click(w.ButtonNumerote);
+    QCOMPARE(f.folder.names(), (Names { "n-001-caf\xe9.jpg", "other.txt" }));
+    QCOMPARE(w.MemoNumeroteMessages->toPlainText(), QString());
+    QCOMPARE(w.FileListBoxRegrets, std::vector<std::string> { cafe });
+
+    click(w.ButtonNumeroteDefaire);
+    QCOMPARE(f.folder.names(), (Names { cafe, "other.txt" }));
+    QCOMPARE(w.FileListBoxSelection->names(), std::vector<std::string> { cafe });
+    QCOMPARE(w.FileListBox1->names(), (std::vector<std::string> { cafe, "other.txt" }));
+    QCOMPARE(f.errors.texts, QStringList());
+}
+
+void WindowCommandsTest::folderNameWithANoBreakSpace()
+{
+    Fixture f;
+    // "Photos d'été" as French typography writes it, with a no-break space.
+    const std::string photos = f.folder.at("Photos\xc2\xa0"
+                                           "d'\xc3\xa9t\xc3\xa9");
+    for (const char* name : { "/im1.jpg", "/im2.jpg" })
+        f.folder.write(photos.substr(f.folder.path().size() + 1) + name);
+    TForm1& w = *f.window;
+    acceptFolder(w, photos);
+    QCOMPARE(w.FileListBox1->count(), std::size_t(2));
+    w.MenuItemRenomme->trigger();
+    fillRenomme(w, "im", "1", "2", 1, ".jpg", "photo-", "1", 2, ".jpg");
+    click(w.ButtonRenommer);
+    QCOMPARE(logLines(w.MemoRenommeMessages), QStringList());
+    QCOMPARE(shownNames(w.FileListBox1), (QStringList { "photo-01.jpg", "photo-02.jpg" }));
+    QCOMPARE(w.CmdRen.Dossier, photos);
+}
+
+void WindowCommandsTest::longBatchesCanBeInterrupted()
+{
+    Fixture f;
+    TForm1& w = *f.window;
+    constexpr int kFiles = 10000;
+    Names names;
+    for (int number = 1; number <= kFiles; ++number) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f-%05d.x", number);
+        f.folder.write(name);
+        names.insert(name);
+    }
+    acceptFolder(w, f.folder.path());
+    w.progressDelayMs = 0;
+    Interrupter interrupter(&w);
+
+    // A shift by one over the whole series: the engine gives every name back when stopped.
+    w.MenuItemRenomme->trigger();
+    fillRenomme(w, "f-", "1", "10000", 5, ".x", "f-", "2", 5, ".x");
+    interrupter.arm();
+    click(w.ButtonRenommer);
+    QCOMPARE(interrupter.clicks, 1);
+    QVERIFY(interrupter.shown >= 1);
+    QCOMPARE(f.folder.names(), names);
+    QStringList log = logLines(w.MemoRenommeMessages);
+    QVERIFY(!log.isEmpty());
+    QVERIFY2(log.last().startsWith(QStringLiteral("*** Interrompu par l'utilisateur après ")),
+        qPrintable(log.last()));
+    QVERIFY2(
+        log.last().endsWith(QStringLiteral(" fichiers sur 10000: les fichiers traités ont repris leur nom.")),
+        qPrintable(log.last()));
+    // The command did not happen: nothing to undo.
+    QVERIFY(!w.ButtonDefaire->isEnabled());
+    QCOMPARE(w.CmdRen.Dossier, std::string());
+    QVERIFY(!w.findChild<QProgressDialog*>());
+
+    // The same for a numbering: the source, the undo and its button stay as they were.
+    w.MenuItemNumerote->trigger();
+    w.FileListBox1->setFocus();
+    QTest::keyClick(w.FileListBox1, Qt::Key_A, Qt::ControlModifier);
+    click(w.ButtonAjouterSelection);
+    QCOMPARE(w.FileListBoxSelection->count(), std::size_t(kFiles));
+    fillNumerote(w, "g-", "1", 5, ".x");
+    interrupter.arm();
+    click(w.ButtonNumerote);
+    QCOMPARE(interrupter.clicks, 2);
+    QCOMPARE(f.folder.names(), names);
+    log = logLines(w.MemoNumeroteMessages);
+    QVERIFY(!log.isEmpty());
+    QVERIFY2(log.last().startsWith(QStringLiteral("*** Interrompu par l'utilisateur après ")),
+        qPrintable(log.last()));
+    QCOMPARE(w.FileListBoxSelection->count(), std::size_t(kFiles));
+    QVERIFY(!w.ButtonNumeroteDefaire->isEnabled());
+    QVERIFY(w.FileListBoxRegrets.empty());
+    QCOMPARE(f.errors.texts, QStringList());
+
+    // Left to run, the same numbering goes through, and its undo too.
+    click(w.ButtonNumerote);
+    QCOMPARE(interrupter.clicks, 2);
+    QVERIFY(f.folder.exists("g-10000.x"));
+    QVERIFY(!f.folder.exists("f-00001.x"));
+    click(w.ButtonNumeroteDefaire);
+    QCOMPARE(f.folder.names(), names);
+}
+
+void WindowCommandsTest::shortBatchesShowNoProgress()
+{
+    Fixture f;
+    for (const char* name : { "s1.jpg", "s2.jpg", "s3.jpg" })
+        f.folder.write(name);
+    TForm1& w = *f.window;
+    acceptFolder(w, f.folder.path());
+    Interrupter watcher(&w);
+    w.MenuItemRenomme->trigger();
+    fillRenomme(w, "s", "1", "3", 1, ".jpg", "t", "1", 1, ".jpg");
+    click(w.ButtonRenommer);
+    click(w.ButtonDefaire);
+    QCOMPARE(f.folder.names(), (Names { "s1.jpg", "s2.jpg", "s3.jpg" }));
+    QCOMPARE(watcher.shown, 0);
+}
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    WindowCommandsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_commands_test.moc"
