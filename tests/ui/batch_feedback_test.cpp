@@ -1,0 +1,151 @@
+// What a batch shows the user: the message log over its text box, and the progress dialog of a long batch
+// with its button "Interrompre".
+#include "ui/batch_progress.h"
+#include "ui/message_log_view.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <string>
+
+using kalvisto::BatchPhase;
+using kalvisto::BatchProgressDialog;
+using kalvisto::MessageLogView;
+
+class BatchFeedbackTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyLineEndsWithALineBreak();
+    void emptiedThenWritten();
+    void handedOverOnlyWhenFlushed();
+    void linesThatAreNotUtf8StayLegible();
+    void progressStaysHiddenForAShortBatch();
+    void interruptStopsPhaseOneOnly();
+};
+
+void BatchFeedbackTest::everyLineEndsWithALineBreak()
+{
+    QPlainTextEdit box;
+    MessageLogView log(box);
+    log.appendLine("*** Erreur: le fichier n'a pas pu être renommé. ");
+    log.flush();
+    QCOMPARE(box.toPlainText(), QStringLiteral("*** Erreur: le fichier n'a pas pu être renommé. \n"));
+    log.appendLine("    Ancien nom    = /a/b");
+    log.appendLine("");
+    log.flush();
+    QCOMPARE(box.toPlainText(),
+        QStringLiteral("*** Erreur: le fichier n'a pas pu être renommé. \n    Ancien nom    = /a/b\n\n"));
+    // Nothing gathered: the box keeps its text.
+    log.flush();
+    QCOMPARE(box.blockCount(), 4);
+}
+
+void BatchFeedbackTest::emptiedThenWritten()
+{
+    QPlainTextEdit box;
+    box.setPlainText(QStringLiteral("old\n"));
+    MessageLogView log(box);
+    log.empty();
+    log.flush();
+    QCOMPARE(box.toPlainText(), QString());
+
+    log.appendLine("gone");
+    log.empty();
+    log.appendLine("La source est vide.");
+    log.flush();
+    QCOMPARE(box.toPlainText(), QStringLiteral("La source est vide.\n"));
+}
+
+void BatchFeedbackTest::handedOverOnlyWhenFlushed()
+{
+    QPlainTextEdit box;
+    MessageLogView log(box);
+    {
+        const MessageLogView::FlushOnExit flushing(log);
+        log.empty();
+        for (int line = 0; line < 1000; ++line)
+            log.appendLine("ligne " + std::to_string(line));
+        QCOMPARE(box.toPlainText(), QString());
+    }
+    QCOMPARE(box.blockCount(), 1001);
+    QCOMPARE(box.document()->findBlockByNumber(999).text(), QStringLiteral("ligne 999"));
+    QVERIFY(box.toPlainText().endsWith(QStringLiteral("ligne 999\n")));
+}
+
+void BatchFeedbackTest::linesThatAreNotUtf8StayLegible()
+{
+    QPlainTextEdit box;
+    MessageLogView log(box);
+    log.appendLine("    Ancien nom    = /photos/été.jpg");
+    log.appendLine("    Ancien nom    = /photos/caf\xe9.jpg");
+    log.flush();
+    // The valid line keeps its accents; the other one is read byte by byte rather than losing its byte.
+    QCOMPARE(box.toPlainText(),
+        QStringLiteral("    Ancien nom    = /photos/été.jpg\n    Ancien nom    = /photos/café.jpg\n"));
+}
+
+void BatchFeedbackTest::progressStaysHiddenForAShortBatch()
+{
+    QMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    {
+        BatchProgressDialog progress(&window);
+        QVERIFY(progress.carryOn(BatchPhase::One, 0, 3));
+        QVERIFY(progress.carryOn(BatchPhase::Two, 0, 3));
+        auto* dialog = window.findChild<QProgressDialog*>();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!progress.interrupted());
+    }
+    QVERIFY(!window.findChild<QProgressDialog*>());
+}
+
+void BatchFeedbackTest::interruptStopsPhaseOneOnly()
+{
+    QMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    BatchProgressDialog progress(&window, 0);
+    QVERIFY(progress.carryOn(BatchPhase::One, 0, 10000));
+    QVERIFY(progress.carryOn(BatchPhase::One, 4096, 10000));
+    auto* dialog = window.findChild<QProgressDialog*>();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QCOMPARE(dialog->findChild<QLabel*>()->text(),
+        QStringLiteral("Renommage en cours : étape 1 sur 2, noms temporaires..."));
+    auto* button = dialog->findChild<QPushButton*>();
+    QVERIFY(button);
+    QCOMPARE(button->text(), QStringLiteral("Interrompre"));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!progress.carryOn(BatchPhase::One, 8192, 10000));
+    QVERIFY(progress.interrupted());
+    QCOMPARE(progress.stoppedAfter(), std::uint64_t(8192));
+    QCOMPARE(progress.batchSize(), std::uint64_t(10000));
+
+    // What follows, the names given back, cannot be stopped: no button, and a stop asked for is ignored.
+    QVERIFY(progress.carryOn(BatchPhase::Two, 0, 8192));
+    QVERIFY(!dialog->findChild<QPushButton*>());
+    QCOMPARE(dialog->findChild<QLabel*>()->text(),
+        QStringLiteral("Interruption : les fichiers déjà traités reprennent leur nom..."));
+    dialog->cancel();
+    QVERIFY(progress.carryOn(BatchPhase::Two, 4096, 8192));
+}
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    BatchFeedbackTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "batch_feedback_test.moc"
