@@ -10,12 +10,16 @@
 #include "ui/picture_box.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QMenu>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -866,11 +870,26 @@ int saveScreenshots(const QString& folder)
         return 1;
 
     TempFolder photos;
-    for (const char* name : { "thumbs_no-001.jpg", "thumbs_no-002.jpg", "thumbs_no-003.jpg",
-             "thumbs_no-004.jpg", "thumbs_no-005.jpg", "notes.txt" })
-        photos.write(name, "x");
+    // Pictures the preview can show: a sky over a meadow, each a little later in the day.
+    for (int number = 1; number <= 5; ++number) {
+        QImage picture(QSize(800, 600), QImage::Format_RGB32);
+        QPainter painter(&picture);
+        QLinearGradient sky(0, 0, 0, 400);
+        sky.setColorAt(0, QColor(40 + 30 * number, 110, 200 - 20 * number));
+        sky.setColorAt(1, QColor(230, 220 - 10 * number, 180));
+        painter.fillRect(0, 0, 800, 400, sky);
+        painter.fillRect(0, 400, 800, 200, QColor(60, 140, 50));
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG", 85);
+        photos.write("thumbs_no-00" + std::to_string(number) + ".jpg", bytes.toStdString());
+    }
+    photos.write("notes.txt", "x");
     QString value = fromUtf8(photos.path());
     window.DirectoryEdit1AcceptDirectory(window.DirectoryEdit1, value);
+    clickRow(window.FileListBox1, "thumbs_no-002.jpg");
     window.MenuItemRenommeClick();
     window.EditDebut1->setText(QStringLiteral("thumbs_no-"));
     window.EditValFin1->setText(QStringLiteral("5"));
