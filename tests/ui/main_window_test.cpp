@@ -46,6 +46,7 @@ const QString kMessages = QStringLiteral("Messages");
 const QString kExemple = QStringLiteral("Exemple");
 const QString kAPropos = QStringLiteral("A propos");
 
+// clang-format off
 // The help text of page "Numérote", 43 lines.
 const char* const kHelp[] = {
     "1. Choisir le dossier de travail en cliquant sur l'icône.",
@@ -107,20 +108,18 @@ const char* const kExample[] = {
     "Source, valeur finale=  106",
     "Source, nombre de chiffres=  3",
     "Source, fin du nom=  .jpg",
-    "                                                              Dans les noms de fichiers, ne pas "
-    "utiliser "
-    "les caractères génériques ? et *",
+    "                                                              Dans les noms de fichiers, ne pas utiliser les caractères génériques ? et *",
     "Destination, début du nom=  no-",
     "Destination, valeur initiale=  100",
     "Destination, nombre de chiffres=  4",
     "Destination, fin du nom=  _tn.jpg",
     "",
     "Actionner le bouton \"Renommer\".",
-    "--------------------------------------------------------------------------------------------------------"
-    "-",
+    "---------------------------------------------------------------------------------------------------------",
     "",
     "Le bouton \"Défaire\" refait à l'envers la dernière action de renommer.",
 };
+// clang-format on
 
 template <std::size_t N> QStringList lines(const char* const (&text)[N])
 {
