@@ -61,25 +61,30 @@ void NumberingBatch::entryAt(std::uint64_t index, BatchEntry& entry) const
     appendPath(entry.final, record_.Dossier, name_);
 }
 
-NumberingUndoBatch::NumberingUndoBatch(
-    const TRegretsNumerote& record, const std::vector<std::string>& regrets)
+NumberingUndoBatch::NumberingUndoBatch(const TRegretsNumerote& record, const Regrets& regrets)
     : record_(record)
     , regrets_(regrets)
     , pattern_ { record.Dest.Debut, record.Dest.NbChi, record.Dest.Fin }
 {
+    for (std::size_t position = 0; position < regrets.names.size(); ++position) {
+        if (position < regrets.numbered.size() && regrets.numbered[position])
+            positions_.push_back(position);
+    }
 }
 
 std::uint64_t NumberingUndoBatch::size() const
 {
-    return regrets_.size();
+    return positions_.size();
 }
 
 void NumberingUndoBatch::entryAt(std::uint64_t index, BatchEntry& entry) const
 {
-    const std::string& oldName = regrets_[index];
+    // The number is the one of the name's place in the numbering, not of its place in this batch.
+    const std::size_t position = positions_[index];
+    const std::string& oldName = regrets_.names[position];
 
     name_.clear();
-    appendNumberedNameKeepingOld(name_, pattern_, std::uint64_t { record_.Dest.ValIni } + index, oldName);
+    appendNumberedNameKeepingOld(name_, pattern_, std::uint64_t { record_.Dest.ValIni } + position, oldName);
     entry.current.clear();
     appendPath(entry.current, record_.Dossier, name_);
     entry.temporary.assign(entry.current);
@@ -89,22 +94,23 @@ void NumberingUndoBatch::entryAt(std::uint64_t index, BatchEntry& entry) const
     appendPath(entry.final, record_.Dossier, oldName);
 }
 
-std::vector<std::string> executeNumbering(const TRegretsNumerote& record,
-    const std::vector<std::string>& source, MessageLog& log, BatchProgress* progress)
+Regrets executeNumbering(const TRegretsNumerote& record, const std::vector<std::string>& source,
+    MessageLog& log, BatchProgress* progress)
 {
     const NumberingBatch batch(record, source);
-    const BatchRun run = runBatch(batch, log, kNumberingPhaseOne, kNumberingPhaseTwo, progress);
-    // Only the names the batch went through to the end: a stopped batch gave every name back, and its
-    // undo must not look for files it never numbered.
-    const auto reached = static_cast<std::ptrdiff_t>(run.attempted);
-    return { source.begin(), source.begin() + reached };
+    BatchRun run
+        = runBatch(batch, log, kNumberingPhaseOne, kNumberingPhaseTwo, progress, EntryOutcomes::Keep);
+    // A stopped batch gave every name back: its undo must not look for files it never numbered.
+    if (run.interrupted)
+        return {};
+    return { source, std::move(run.completed) };
 }
 
-void executeNumberingUndo(const TRegretsNumerote& record, const std::vector<std::string>& regrets,
-    NameList& source, MessageLog& log, BatchProgress* progress)
+void executeNumberingUndo(const TRegretsNumerote& record, const Regrets& regrets, NameList& source,
+    MessageLog& log, BatchProgress* progress)
 {
     source.empty();
-    source.appendAll(regrets);
+    source.appendAll(regrets.names);
     const NumberingUndoBatch batch(record, regrets);
     runBatch(batch, log, kUndoPhaseOne, kUndoPhaseTwo, progress);
 }

@@ -64,30 +64,41 @@ private:
     mutable std::string name_; // reused from entry to entry
 };
 
+// The regrets list: the old names of the last numbering in source order, position for position (a name may
+// stand twice), and for each whether the numbering really gave it its numbered name.
+struct Regrets {
+    std::vector<std::string> names;
+    std::vector<bool> numbered;
+};
+
 // The undo batch: entry I renames the numbered name of regrets name S back to S, through its own ".temp".
+// Only the names the numbering really numbered take part: for any other, a file bearing its numbered name
+// is not the one the numbering took it from (a name held outside the source, the second place of a name
+// listed twice), and giving that file the old name would rename a file the numbering never touched.
 class NumberingUndoBatch final : public Batch {
 public:
-    NumberingUndoBatch(const TRegretsNumerote& record, const std::vector<std::string>& regrets);
+    NumberingUndoBatch(const TRegretsNumerote& record, const Regrets& regrets);
     [[nodiscard]] std::uint64_t size() const override;
     void entryAt(std::uint64_t index, BatchEntry& entry) const override;
 
 private:
     const TRegretsNumerote& record_;
-    const std::vector<std::string>& regrets_;
+    const Regrets& regrets_;
+    std::vector<std::size_t> positions_; // the numbered positions of regrets_, in order
     NamePattern pattern_;
     mutable std::string name_; // reused from entry to entry
 };
 
-// "Numéroter la source" after an accepted check: returns the regrets list (the source names in order, kept
-// whether or not their renames succeed) and runs the batch into log with the numbering blocks. The caller
-// then empties the source list. A batch stopped through progress gives every name back, so its regrets
-// list is empty: shorter than the source means nothing was numbered.
-[[nodiscard]] std::vector<std::string> executeNumbering(const TRegretsNumerote& record,
-    const std::vector<std::string>& source, MessageLog& log, BatchProgress* progress = nullptr);
+// "Numéroter la source" after an accepted check: returns the regrets list (every source name in order,
+// whether or not its renames succeed, each marked with whether it was numbered) and runs the batch into log
+// with the numbering blocks. The caller then empties the source list. A batch stopped through progress
+// gives every name back, so its regrets list is empty: shorter than the source means nothing was numbered.
+[[nodiscard]] Regrets executeNumbering(const TRegretsNumerote& record, const std::vector<std::string>& source,
+    MessageLog& log, BatchProgress* progress = nullptr);
 
 // "Défaire" of page "Numérote": refills source with the regrets names in the numbered order (emptied
 // first), then runs the undo batch into log with the undo blocks, in the record's folder.
-void executeNumberingUndo(const TRegretsNumerote& record, const std::vector<std::string>& regrets,
-    NameList& source, MessageLog& log, BatchProgress* progress = nullptr);
+void executeNumberingUndo(const TRegretsNumerote& record, const Regrets& regrets, NameList& source,
+    MessageLog& log, BatchProgress* progress = nullptr);
 
 } // namespace kalvisto

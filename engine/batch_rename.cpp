@@ -94,7 +94,7 @@ void appendBlock(MessageLog& log, std::string& line, const FailureBlock& block, 
 } // namespace
 
 BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
-    const FailureBlock& phaseTwo, BatchProgress* progress)
+    const FailureBlock& phaseTwo, BatchProgress* progress, EntryOutcomes outcomes)
 {
     BatchRun run;
     const std::uint64_t total = batch.size();
@@ -137,15 +137,23 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
                     appendBlock(log, line, phaseTwo, entry.temporary, entry.current);
             }
         }
+        if (outcomes == EntryOutcomes::Keep)
+            run.completed.assign(total, false);
         return run;
     }
 
+    if (outcomes == EntryOutcomes::Keep)
+        run.completed.assign(total, false);
     for (std::uint64_t index = 0; index < total; ++index) {
         if (progress && index % kProgressStep == 0)
             (void)progress->carryOn(BatchPhase::Two, index, total);
         batch.entryAt(index, entry);
-        if (!renameWithoutReplacing(entry.temporary, entry.final))
+        if (renameWithoutReplacing(entry.temporary, entry.final)) {
+            if (outcomes == EntryOutcomes::Keep)
+                run.completed[index] = true;
+        } else {
             appendBlock(log, line, phaseTwo, entry.temporary, entry.final);
+        }
     }
 
     run.attempted = total;

@@ -111,9 +111,14 @@ public:
 
 inline constexpr std::uint64_t kProgressStep = 4096;
 
+// Whether runBatch tells, entry by entry, which ones reached their final path. Only a batch whose undo must
+// know it asks, since the answer takes a flag per entry.
+enum class EntryOutcomes { Forget, Keep };
+
 struct BatchRun {
     std::uint64_t attempted = 0; // entries that went through both phases; 0 when interrupted
     bool interrupted = false; // stopped in phase one, every name given back
+    std::vector<bool> completed; // with EntryOutcomes::Keep: per entry, renamed to its final path
 };
 
 // Phase one renames every current path to its temporary path, phase two every temporary path to its final
@@ -121,6 +126,7 @@ struct BatchRun {
 // A stopped batch (see BatchProgress) renames each temporary path it gave back to its current path; should
 // one of those fail, its block is the phase-two block with the current path as the new name.
 BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
-    const FailureBlock& phaseTwo, BatchProgress* progress = nullptr);
+    const FailureBlock& phaseTwo, BatchProgress* progress = nullptr,
+    EntryOutcomes outcomes = EntryOutcomes::Forget);
 
 } // namespace kalvisto

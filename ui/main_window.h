@@ -132,8 +132,9 @@ public:
     QTabWidget* NotebookRenommeAide;
     QComboBox* ComboNbChifr1;
     QComboBox* ComboNbChifr2;
-    // The regrets list is never shown, so it is no control: the old names of the last numbering.
-    std::vector<std::string> FileListBoxRegrets;
+    // The regrets list is never shown, so it is no control: the old names of the last numbering, each
+    // marked with whether the numbering gave it its numbered name.
+    Regrets FileListBoxRegrets;
 
     // The pages of NotebookRenommeAide.
     QWidget* PageRenommeExemple;

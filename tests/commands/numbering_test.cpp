@@ -136,7 +136,8 @@ TEST(NumberingBatch, EntriesOfTheNumberingAndOfItsUndo)
         EXPECT_EQ(entry.temporary, c.numbering.temporary);
         EXPECT_EQ(entry.final, c.numbering.final);
 
-        const kalvisto::NumberingUndoBatch undo(c.record, source);
+        const kalvisto::Regrets regrets { source, { true, true } };
+        const kalvisto::NumberingUndoBatch undo(c.record, regrets);
         EXPECT_EQ(undo.size(), 2u);
         undo.entryAt(c.index, entry);
         EXPECT_EQ(entry.current, c.undo.current);
@@ -174,7 +175,8 @@ TEST(ExecuteNumbering, NumbersTheSourceInItsOrder)
         const auto regrets = kalvisto::executeNumbering(
             record(folder.path(), c.debut, c.valIni, c.nbChi, c.fin), c.source, log);
 
-        EXPECT_EQ(regrets, c.source);
+        EXPECT_EQ(regrets.names, c.source);
+        EXPECT_EQ(regrets.numbered, std::vector<bool>(c.source.size(), true));
         EXPECT_EQ(log.lines, Lines {});
         EXPECT_EQ(folder.names(), Names(c.expected.begin(), c.expected.end()));
         for (std::size_t i = 0; i < c.source.size(); ++i)
@@ -225,28 +227,22 @@ TEST(ExecuteNumbering, NameTwiceInTheSourceIsRenamedOnceWithItsFirstNumber)
         "    Nouveau nom   = " + folder.at("003.jpg"),
     };
     EXPECT_EQ(log.lines, numbering);
-    EXPECT_EQ(regrets, source);
+    EXPECT_EQ(regrets.names, source);
+    EXPECT_EQ(regrets.numbered, (std::vector<bool> { true, true, false }));
     EXPECT_EQ(folder.names(), (Names { "001.jpg", "002.jpg" }));
     EXPECT_EQ(folder.read("001.jpg"), "a.jpg");
 
-    // The undo puts both files back and reports the third number, which no file bears.
+    // The undo puts both files back. The third place numbered nothing, so it looks for no 003.jpg: a file of
+    // that name made meanwhile is no file of the numbering and must not become a.jpg.
+    folder.write("003.jpg", "made meanwhile");
     VectorNameList sourceList;
     kalvisto::executeNumberingUndo(rec, regrets, sourceList, log);
 
-    Lines withUndo = numbering;
-    const Lines undo = {
-        "*** Erreur: le fichier n'a pas pu être renommé.",
-        "    Ancien nom    = " + folder.at("003.jpg"),
-        "    Nom temporaire= " + folder.at("003.jpg.temp"),
-        "*** Erreur: le fichier n'a pas pu être renommé.",
-        "    Nom temporaire= " + folder.at("003.jpg.temp"),
-        "    Nouveau nom   = " + folder.at("a.jpg"),
-    };
-    withUndo.insert(withUndo.end(), undo.begin(), undo.end());
-    EXPECT_EQ(log.lines, withUndo);
+    EXPECT_EQ(log.lines, numbering);
     EXPECT_EQ(namesOf(sourceList), source);
-    EXPECT_EQ(folder.names(), (Names { "a.jpg", "b.jpg" }));
+    EXPECT_EQ(folder.names(), (Names { "003.jpg", "a.jpg", "b.jpg" }));
     EXPECT_EQ(folder.read("a.jpg"), "a.jpg");
+    EXPECT_EQ(folder.read("003.jpg"), "made meanwhile");
 }
 
 TEST(ExecuteNumbering, NewNameHeldOutsideTheSourceLeavesTheTemporaryName)
@@ -255,8 +251,10 @@ TEST(ExecuteNumbering, NewNameHeldOutsideTheSourceLeavesTheTemporaryName)
     writeAll(folder, { "a.jpg", "b.jpg", "002.jpg" });
     LineLog log;
 
-    EXPECT_EQ(kalvisto::executeNumbering(record(folder.path(), "", 1, 3, ".jpg"), { "a.jpg", "b.jpg" }, log),
-        (Strings { "a.jpg", "b.jpg" }));
+    const auto rec = record(folder.path(), "", 1, 3, ".jpg");
+    const auto regrets = kalvisto::executeNumbering(rec, { "a.jpg", "b.jpg" }, log);
+    EXPECT_EQ(regrets.names, (Strings { "a.jpg", "b.jpg" }));
+    EXPECT_EQ(regrets.numbered, (std::vector<bool> { true, false }));
 
     const Lines expected = {
         "*** Erreur: le fichier n'a pas pu être renommé. ",
@@ -267,6 +265,14 @@ TEST(ExecuteNumbering, NewNameHeldOutsideTheSourceLeavesTheTemporaryName)
     EXPECT_EQ(folder.names(), (Names { "001.jpg", "002.jpg", "b.jpg.temp" }));
     EXPECT_EQ(folder.read("002.jpg"), "002.jpg");
     EXPECT_EQ(folder.read("b.jpg.temp"), "b.jpg");
+
+    // The undo gives a.jpg back and leaves the file that held 002.jpg alone: it was never b.jpg.
+    VectorNameList sourceList;
+    kalvisto::executeNumberingUndo(rec, regrets, sourceList, log);
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_EQ(folder.names(), (Names { "002.jpg", "a.jpg", "b.jpg.temp" }));
+    EXPECT_EQ(folder.read("002.jpg"), "002.jpg");
+    EXPECT_EQ(folder.read("a.jpg"), "a.jpg");
 }
 
 TEST(ExecuteNumbering, SeparatorTypedInDebutPointsIntoASubfolder)
@@ -278,7 +284,8 @@ TEST(ExecuteNumbering, SeparatorTypedInDebutPointsIntoASubfolder)
         folder.makeFolder("sub");
         LineLog log;
 
-        EXPECT_EQ(kalvisto::executeNumbering(record(folder.path(), debut, 1, 1, ".jpg"), { "a.jpg" }, log),
+        EXPECT_EQ(
+            kalvisto::executeNumbering(record(folder.path(), debut, 1, 1, ".jpg"), { "a.jpg" }, log).names,
             Strings { "a.jpg" });
         EXPECT_EQ(log.lines, Lines {});
         EXPECT_EQ(folder.names(), (Names { "b.jpg", "sub" }));
@@ -286,7 +293,8 @@ TEST(ExecuteNumbering, SeparatorTypedInDebutPointsIntoASubfolder)
 
         // Into a missing subfolder phase one still succeeds, beside the old name, and phase two fails.
         EXPECT_EQ(
-            kalvisto::executeNumbering(record(folder.path(), "nowhere/", 1, 1, ".jpg"), { "b.jpg" }, log),
+            kalvisto::executeNumbering(record(folder.path(), "nowhere/", 1, 1, ".jpg"), { "b.jpg" }, log)
+                .names,
             Strings { "b.jpg" });
         const Lines expected = {
             "*** Erreur: le fichier n'a pas pu être renommé. ",
@@ -362,7 +370,7 @@ TEST(ExecuteNumbering, InterruptedNumberingRenamesNothingAndLeavesNothingToUndo)
     const auto regrets
         = kalvisto::executeNumbering(record(folder.path(), "", 0, 1, ""), source, log, &progress);
 
-    EXPECT_EQ(regrets, Strings {});
+    EXPECT_EQ(regrets.names, Strings {});
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), before);
     EXPECT_EQ(folder.read("7"), "7");

@@ -326,12 +326,9 @@ void WindowCommandsTest::numberingThenUndo()
     QCOMPARE(shownNames(w.FileListBoxSelection), source);
     QVERIFY(w.FileListBoxSelection->selectedPositions().empty());
     QVERIFY(!w.ButtonNumeroteDefaire->isEnabled());
-    // The undo's blocks follow what the numbering's second press wrote; the log was not emptied.
-    const QStringList undone { "La source est vide.", kHeader,
-        "    Ancien nom    = " + f.at("004-Im_014.jpg"), "    Nom temporaire= " + f.at("004-Im_014.jpg.temp"),
-        kHeader, "    Nom temporaire= " + f.at("004-Im_014.jpg.temp"),
-        "    Nouveau nom   = " + f.at("Im_014.jpg") };
-    QCOMPARE(logLines(w.MemoNumeroteMessages), undone);
+    // The log was not emptied; the second Im_014.jpg was never numbered, so the undo looks for no
+    // 004-Im_014.jpg and writes nothing.
+    QCOMPARE(logLines(w.MemoNumeroteMessages), QStringList { "La source est vide." });
     QCOMPARE(
         shownNames(w.FileListBox1), (QStringList { "Im_012.jpg", "Im_014.jpg", "Im_015.jpg", "zz.txt" }));
 
@@ -387,7 +384,7 @@ void WindowCommandsTest::numeroteLogLines()
     QCOMPARE(w.FileListBoxSelection->selectedPositions(), selectionBefore);
     QCOMPARE(w.LENRValIni->text(), valIni);
     QVERIFY(!w.ButtonNumeroteDefaire->isEnabled());
-    QVERIFY(w.FileListBoxRegrets.empty());
+    QVERIFY(w.FileListBoxRegrets.names.empty());
 }
 
 void WindowCommandsTest::sourceListButtons()
@@ -524,7 +521,7 @@ void WindowCommandsTest::nameThatIsNotUtf8()
     click(w.ButtonNumerote);
     QCOMPARE(f.folder.names(), (Names { "n-001-caf\xe9.jpg", "other.txt" }));
     QCOMPARE(w.MemoNumeroteMessages->toPlainText(), QString());
-    QCOMPARE(w.FileListBoxRegrets, std::vector<std::string> { cafe });
+    QCOMPARE(w.FileListBoxRegrets.names, std::vector<std::string> { cafe });
 
     click(w.ButtonNumeroteDefaire);
     QCOMPARE(f.folder.names(), (Names { cafe, "other.txt" }));
@@ -605,7 +602,7 @@ void WindowCommandsTest::longBatchesCanBeInterrupted()
         qPrintable(log.last()));
     QCOMPARE(w.FileListBoxSelection->count(), std::size_t(kFiles));
     QVERIFY(!w.ButtonNumeroteDefaire->isEnabled());
-    QVERIFY(w.FileListBoxRegrets.empty());
+    QVERIFY(w.FileListBoxRegrets.names.empty());
     QCOMPARE(f.errors.texts, QStringList());
 
     // Left to run, the same numbering goes through, and its undo too.
