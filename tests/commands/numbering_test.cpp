@@ -2,6 +2,7 @@
 // on real files, and its undo.
 #include "commands/numbering.h"
 
+#include "tests/support/stop_after.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ using kalvisto::LineLog;
 using kalvisto::NumeroteFields;
 using kalvisto::TRegretsNumerote;
 using kalvisto::VectorNameList;
+using kalvisto::testing::StopAfter;
 using kalvisto::testing::TempFolder;
 using Names = std::set<std::string>;
 using Lines = std::vector<std::string>;
@@ -339,21 +341,6 @@ TEST(ExecuteNumbering, BackslashInAFileNameIsNoSeparator)
     EXPECT_EQ(folder.names(), (Names { "a", "a\\b.jpg" }));
 }
 #endif
-
-class StopAfter final : public kalvisto::BatchProgress {
-public:
-    explicit StopAfter(std::uint64_t entries)
-        : entries_(entries)
-    {
-    }
-    bool carryOn(kalvisto::BatchPhase phase, std::uint64_t done, std::uint64_t) override
-    {
-        return phase == kalvisto::BatchPhase::Two || done < entries_;
-    }
-
-private:
-    std::uint64_t entries_;
-};
 
 TEST(ExecuteNumbering, InterruptedNumberingRenamesNothingAndLeavesNothingToUndo)
 {

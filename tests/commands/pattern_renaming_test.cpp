@@ -2,6 +2,7 @@
 // real files and the inversion that "Défaire" applies.
 #include "commands/pattern_renaming.h"
 
+#include "tests/support/stop_after.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace {
 using kalvisto::LineLog;
 using kalvisto::RenommerFields;
 using kalvisto::TCmdRen;
+using kalvisto::testing::StopAfter;
 using kalvisto::testing::TempFolder;
 using Names = std::set<std::string>;
 using Lines = std::vector<std::string>;
@@ -404,21 +406,6 @@ TEST(ExecutePatternRenaming, WorkingFolderWhosePathHoldsABackslash)
     EXPECT_EQ(folder.names("we/ird"), Names { "p1.jpg" });
 }
 #endif
-
-class StopAfter final : public kalvisto::BatchProgress {
-public:
-    explicit StopAfter(std::uint64_t entries)
-        : entries_(entries)
-    {
-    }
-    bool carryOn(kalvisto::BatchPhase phase, std::uint64_t done, std::uint64_t) override
-    {
-        return phase == kalvisto::BatchPhase::Two || done < entries_;
-    }
-
-private:
-    std::uint64_t entries_;
-};
 
 TEST(ExecutePatternRenaming, InterruptedBatchLeavesEveryFileAsItWas)
 {
