@@ -775,12 +775,12 @@ void TForm1::DirectoryEdit1AcceptDirectory([[maybe_unused]] QObject* Sender, QSt
 
 void TForm1::FileListBox1SelectionChange([[maybe_unused]] QObject* Sender, [[maybe_unused]] bool User)
 {
-    const std::vector<std::size_t> selected = FileListBox1->selectedPositions();
-    if (selected.empty()) {
+    const std::optional<std::size_t> first = FileListBox1->firstSelectedPosition();
+    if (!first) {
         Image1->clear();
         return;
     }
-    const std::string& name = FileListBox1->nameAt(selected.front());
+    const std::string& name = FileListBox1->nameAt(*first);
     if (endsWithJpg(name))
         Image1->loadFromFile(path(FileListBox1->listedFolder(), name));
     else

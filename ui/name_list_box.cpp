@@ -253,6 +253,22 @@ std::vector<std::size_t> NameListBox::selectedPositions() const
     return positions;
 }
 
+std::optional<std::size_t> NameListBox::firstSelectedPosition() const
+{
+    const int rows = static_cast<int>(count());
+    std::optional<int> lowest;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        if (!range.isValid() || range.parent().isValid())
+            continue;
+        const int top = std::max(range.top(), 0);
+        if (top < rows && top <= range.bottom() && (!lowest || top < *lowest))
+            lowest = top;
+    }
+    if (!lowest)
+        return std::nullopt;
+    return static_cast<std::size_t>(*lowest);
+}
+
 QString NameListBox::displayName(const std::string& name)
 {
     const QByteArrayView bytes(name.data(), static_cast<qsizetype>(name.size()));

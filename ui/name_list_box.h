@@ -6,6 +6,7 @@
 
 #include <QListView>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
     [[nodiscard]] const std::vector<std::string>& names() const;
     // The selected positions, ascending.
     [[nodiscard]] std::vector<std::size_t> selectedPositions() const;
+    // The lowest selected position, if any, read from the selection's ranges alone: a selection gesture in a
+    // list of 100,000 names costs one look per range, not a pass over every position.
+    [[nodiscard]] std::optional<std::size_t> firstSelectedPosition() const;
 
     // How a name is shown: valid UTF-8 as it is, anything else read byte by byte so that it stays legible.
     [[nodiscard]] static QString displayName(const std::string& name);

@@ -75,6 +75,13 @@ QList<int> selectedRows(const NameListBox& box)
     return rows;
 }
 
+// The first selected position as the list reports it, or -1 for none.
+int firstRow(const NameListBox& box)
+{
+    const std::optional<std::size_t> first = box.firstSelectedPosition();
+    return first ? static_cast<int>(*first) : -1;
+}
+
 // The flags where they live: the view's selection model.
 QList<int> truthRows(const NameListBox& box)
 {
@@ -352,6 +359,12 @@ void FolderListTest::gesturesNotifyAndSelect_data()
     QTest::newRow("arrow at the bottom still tells") << "click 5; down; down" << QList<int> { 5 } << 3;
     QTest::newRow("shift arrows extend") << "click 1; shift+down; shift+down" << QList<int> { 1, 2, 3 } << 3;
     QTest::newRow("select all") << "click 1; ctrl+a" << QList<int> { 0, 1, 2, 3, 4, 5 } << 2;
+    // The first selected entry is not always at the top of the first run the user made.
+    QTest::newRow("ctrl takes the top off a run")
+        << "click 1; shift 4; ctrl 1" << QList<int> { 2, 3, 4 } << 3;
+    QTest::newRow("ctrl above a run") << "click 3; shift 5; ctrl 1" << QList<int> { 1, 3, 4, 5 } << 3;
+    QTest::newRow("ctrl takes a hole out of all")
+        << "ctrl+a; ctrl 0; ctrl 2" << QList<int> { 1, 3, 4, 5 } << 3;
 }
 
 void FolderListTest::gesturesNotifyAndSelect()
@@ -370,6 +383,9 @@ void FolderListTest::gesturesNotifyAndSelect()
     QCOMPARE(selectedRows(box), selected);
     std::vector<std::size_t> positions(selected.begin(), selected.end());
     QCOMPARE(box.selectedPositions(), positions);
+    // The lowest selected position, or none when nothing is selected.
+    QCOMPARE(firstRow(box), selected.isEmpty() ? -1 : selected.first());
+    QCOMPARE(box.firstSelectedPosition().has_value(), !selected.isEmpty());
 }
 
 void FolderListTest::programEditsKeepFlagsAndStaySilent()
@@ -434,6 +450,7 @@ void FolderListTest::programEditsKeepFlagsAndStaySilent()
         QVERIFY2(shown(box.names()) == step.names, step.what);
         QVERIFY2(truthRows(box) == step.selected, step.what);
         QVERIFY2(selectedRows(box) == step.selected, step.what);
+        QVERIFY2(firstRow(box) == (step.selected.isEmpty() ? -1 : step.selected.first()), step.what);
         QVERIFY2(box.count() == static_cast<std::size_t>(step.names.size()), step.what);
     }
     QCOMPARE(notified.count(), 0);
