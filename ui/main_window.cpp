@@ -106,7 +106,8 @@ constexpr std::array kPageRenommeExemple { Place { "MemoRenommeExemple", 4, 8, 7
 constexpr std::array kPageRenommeMessages { Place { "MemoRenommeMessages", 4, 8, 744, 312 } };
 constexpr std::array kPageAPropos { Place { "MemoAPropos", 4, 8, 744, 312 } };
 
-// The caption labels of the labeled fields, on the field's page; each sits 3 pixels above its field.
+// The caption labels of the labeled fields, on the field's page, as stored; each takes the size of its text
+// and sits 3 pixels above its field.
 constexpr std::array kFieldLabels {
     Place { "LENRDebutNomLabel", 420, 45, 196, 16 },
     Place { "LENRValIniLabel", 420, 93, 287, 16 },
@@ -136,6 +137,8 @@ constexpr std::array kClientSizes {
 
 // The browse button of the folder chooser.
 constexpr int kBrowseButtonWidth = 23;
+// Between the bottom of a field's caption label and the top of the field.
+constexpr int kLabelToFieldGap = 3;
 
 template <typename Row, std::size_t N>
 consteval Row row(const std::array<Row, N>& table, std::string_view name)
@@ -249,11 +252,14 @@ QPlainTextEdit* placeTextBox(QWidget* parent, const Place& at, VerticalScrollBar
     return box;
 }
 
+// One line of text that takes the size of its text at the window's font, from its stored top-left corner:
+// the stored width and height were measured for another face and would cut the text off.
 QLabel* placeTextLabel(QWidget* parent, const Place& at, std::string_view text)
 {
     auto* label = place<QLabel>(parent, at);
-    label->setText(qs(text));
     label->setTextFormat(Qt::PlainText);
+    label->setText(qs(text));
+    label->adjustSize();
     return label;
 }
 
@@ -273,6 +279,8 @@ QLineEdit* placeLabeledField(
 {
     labelControl = placeTextLabel(parent, labelAt, label);
     auto* edit = place<QLineEdit>(parent, field);
+    // Sized to its text, the label keeps its left edge and stays 3 pixels above its field.
+    labelControl->move(labelControl->x(), edit->y() - kLabelToFieldGap - labelControl->height());
     labelControl->setBuddy(edit);
     return edit;
 }

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadialGradient>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -38,6 +39,10 @@ using kalvisto::testing::TempFolder;
 using namespace kalvisto::testing;
 
 namespace {
+
+// How a control of the layout's tables takes its size: the stored one, or its text's for the labels (a text
+// label from its stored top-left corner, a field's caption label from its left edge, above its field).
+enum class Sizing { Stored, TextLabel, CaptionLabel };
 
 const QString kNumerote = QStringLiteral("Numérote");
 const QString kRenomme = QStringLiteral("Renomme");
@@ -164,6 +169,8 @@ QString focusName()
 
 } // namespace
 
+Q_DECLARE_METATYPE(Sizing)
+
 class MainWindowTest : public QObject {
     Q_OBJECT
 
@@ -237,11 +244,19 @@ void MainWindowTest::controlsAsTheLayoutHasThem_data()
     // For a field its content, for a list its picked item; a null text is checked elsewhere.
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("enabled");
+    QTest::addColumn<Sizing>("sizing");
 
     const auto row = [](const char* name, const char* parent, const char* kind, QRect place,
-                         const char* text = "", bool enabled = true) {
+                         const char* text = "", bool enabled = true, Sizing sizing = Sizing::Stored) {
         QTest::newRow(name) << QString::fromLatin1(parent) << QString::fromLatin1(kind) << place
-                            << (text ? QString::fromUtf8(text) : QString()) << enabled;
+                            << (text ? QString::fromUtf8(text) : QString()) << enabled << sizing;
+    };
+    // The labels take the size of their text; place holds what the layout stores.
+    const auto textLabel = [&row](const char* name, const char* parent, QRect place, const char* text) {
+        row(name, parent, "QLabel", place, text, true, Sizing::TextLabel);
+    };
+    const auto captionLabel = [&row](const char* name, const char* parent, QRect place, const char* text) {
+        row(name, parent, "QLabel", place, text, true, Sizing::CaptionLabel);
     };
     // Directly on the client area.
     row("Image1", "ClientArea", "kalvisto::PictureBox", { 8, 80, 392, 168 });
@@ -254,9 +269,9 @@ void MainWindowTest::controlsAsTheLayoutHasThem_data()
     row("DirectoryEdit1", "GroupBox1", "kalvisto::FolderChooser", { 14, 32, 23, 23 });
     row("MemoDossier", "GroupBox1", "QPlainTextEdit", { 54, 24, 744, 23 });
     // On PageNumerote.
-    row("Label1", "PageNumerote", "QLabel", { 420, 136, 317, 16 },
+    textLabel("Label1", "PageNumerote", { 420, 136, 317, 16 },
         "Fichier de destination, partie numérique, nombre de chiffres");
-    row("Label4", "PageNumerote", "QLabel", { 427, 232, 299, 16 },
+    textLabel("Label4", "PageNumerote", { 427, 232, 299, 16 },
         "* signifie que la partie finale est le nom du fichier source.");
     row("FileListBoxSelection", "PageNumerote", "kalvisto::NameListBox", { 4, 80, 408, 640 });
     row("ButtonRetirerSelection", "PageNumerote", "QPushButton", { 4, 728, 408, 25 },
@@ -267,13 +282,13 @@ void MainWindowTest::controlsAsTheLayoutHasThem_data()
         "partie numérique formée d'entiers consécutifs. Il faut sélectionner la source, puis l'ordonner "
         "avant "
         "de la numéroter.");
-    row("LENRDebutNomLabel", "PageNumerote", "QLabel", { 420, 45, 196, 16 },
-        "Fichier de destination, début du nom");
+    captionLabel(
+        "LENRDebutNomLabel", "PageNumerote", { 420, 45, 196, 16 }, "Fichier de destination, début du nom");
     row("LENRDebutNom", "PageNumerote", "QLineEdit", { 420, 64, 232, 23 });
-    row("LENRValIniLabel", "PageNumerote", "QLabel", { 420, 93, 287, 16 },
+    captionLabel("LENRValIniLabel", "PageNumerote", { 420, 93, 287, 16 },
         "Fichier de destination, partie numérique, valeur initiale");
     row("LENRValIni", "PageNumerote", "QLineEdit", { 420, 112, 232, 23 });
-    row("LENRFinNomLabel", "PageNumerote", "QLabel", { 420, 189, 361, 16 },
+    captionLabel("LENRFinNomLabel", "PageNumerote", { 420, 189, 361, 16 },
         "Fichier de destination, partie finale du nom, point et extension inclus");
     row("LENRFinNom", "PageNumerote", "QLineEdit", { 420, 208, 232, 23 });
     row("ButtonNumerote", "PageNumerote", "QPushButton", { 420, 256, 232, 25 }, "Numéroter la source");
@@ -287,32 +302,32 @@ void MainWindowTest::controlsAsTheLayoutHasThem_data()
     row("MemoNumeroteAide", "PageNumeroteAide", "QPlainTextEdit", { 4, 8, 376, 464 }, nullptr);
     row("MemoNumeroteMessages", "PageNumeroteMessages", "QPlainTextEdit", { 4, 8, 368, 464 });
     // On PageRenomme.
-    row("Label2", "PageRenomme", "QLabel", { 14, 216, 277, 16 },
+    textLabel("Label2", "PageRenomme", { 14, 216, 277, 16 },
         "Fichier source, partie numérique, nombre de chiffres");
-    row("Label3", "PageRenomme", "QLabel", { 396, 214, 317, 16 },
+    textLabel("Label3", "PageRenomme", { 396, 214, 317, 16 },
         "Fichier de destination, partie numérique, nombre de chiffres");
-    row("EditDebut1Label", "PageRenomme", "QLabel", { 14, 49, 156, 16 }, "Fichier source, début du nom");
+    captionLabel("EditDebut1Label", "PageRenomme", { 14, 49, 156, 16 }, "Fichier source, début du nom");
     row("EditDebut1", "PageRenomme", "QLineEdit", { 14, 68, 224, 23 });
     row("StaticText1", "PageRenomme", "QLabel", { 14, 8, 758, 32 },
         "\"Renomme\" s'applique à des fichiers déjà numérotés dont on veut modifier les noms ou la "
         "numérotation.\nLa nouvelle numérotation est une translation de l'ancienne. Les lacunes sont "
         "signalées, mais non comblées.");
-    row("EditValIni1Label", "PageRenomme", "QLabel", { 14, 105, 247, 16 },
+    captionLabel("EditValIni1Label", "PageRenomme", { 14, 105, 247, 16 },
         "Fichier source, partie numérique, valeur initiale");
     row("EditValIni1", "PageRenomme", "QLineEdit", { 14, 124, 224, 23 }, "1");
-    row("EditValFin1Label", "PageRenomme", "QLabel", { 14, 161, 241, 16 },
+    captionLabel("EditValFin1Label", "PageRenomme", { 14, 161, 241, 16 },
         "Fichier source, partie numérique, valeur finale");
     row("EditValFin1", "PageRenomme", "QLineEdit", { 14, 180, 224, 23 }, "1");
-    row("EditFin1Label", "PageRenomme", "QLabel", { 14, 277, 321, 16 },
+    captionLabel("EditFin1Label", "PageRenomme", { 14, 277, 321, 16 },
         "Fichier source, partie finale du nom, point et extension inclus");
     row("EditFin1", "PageRenomme", "QLineEdit", { 14, 296, 224, 23 });
-    row("EditDebut2Label", "PageRenomme", "QLabel", { 396, 49, 196, 16 },
-        "Fichier de destination, début du nom");
+    captionLabel(
+        "EditDebut2Label", "PageRenomme", { 396, 49, 196, 16 }, "Fichier de destination, début du nom");
     row("EditDebut2", "PageRenomme", "QLineEdit", { 396, 68, 224, 23 });
-    row("EditValIni2Label", "PageRenomme", "QLabel", { 396, 105, 271, 16 },
+    captionLabel("EditValIni2Label", "PageRenomme", { 396, 105, 271, 16 },
         "Fichier destination, partie numérique, valeur initiale");
     row("EditValIni2", "PageRenomme", "QLineEdit", { 396, 124, 224, 23 }, "1");
-    row("EditFin2Label", "PageRenomme", "QLabel", { 396, 277, 361, 16 },
+    captionLabel("EditFin2Label", "PageRenomme", { 396, 277, 361, 16 },
         "Fichier de destination, partie finale du nom, point et extension inclus");
     row("EditFin2", "PageRenomme", "QLineEdit", { 396, 296, 224, 23 });
     row("ButtonRenommer", "PageRenomme", "QPushButton", { 14, 336, 224, 25 }, "Renommer");
@@ -332,6 +347,7 @@ void MainWindowTest::controlsAsTheLayoutHasThem()
     QFETCH(QRect, place);
     QFETCH(QString, text);
     QFETCH(bool, enabled);
+    QFETCH(Sizing, sizing);
     const auto window = shownWindow();
     auto* control = window->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(control);
@@ -341,7 +357,26 @@ void MainWindowTest::controlsAsTheLayoutHasThem()
 
     // Inside the parent's client area: for a group box its contents below the title.
     const QPoint origin = control->parentWidget()->contentsRect().topLeft();
-    QCOMPARE(control->geometry().translated(-origin), place);
+    const QRect geometry = control->geometry().translated(-origin);
+    if (sizing == Sizing::Stored) {
+        QCOMPARE(geometry, place);
+    } else {
+        // A label keeps its left edge and shows its whole text on one line, at the window's font.
+        auto* label = qobject_cast<QLabel*>(control);
+        QVERIFY(label);
+        QCOMPARE(geometry.left(), place.left());
+        QVERIFY2(geometry.width() >= label->fontMetrics().horizontalAdvance(label->text()),
+            qPrintable(QString::number(geometry.width())));
+        QVERIFY(geometry.height() >= label->fontMetrics().height());
+        QVERIFY(!label->wordWrap());
+        if (sizing == Sizing::TextLabel) {
+            QCOMPARE(geometry.top(), place.top());
+        } else {
+            // A caption label stays 3 pixels above its field, whatever its height.
+            QVERIFY(label->buddy());
+            QCOMPARE(label->buddy()->y() - (label->y() + label->height()), 3);
+        }
+    }
     QCOMPARE(control->isEnabled(), enabled);
 
     if (text.isNull())
@@ -857,48 +892,193 @@ int runUntilQuit(const char* how)
     return code;
 }
 
-// Pictures of the window for people: at start, and on page "Renomme" with a folder of a few files listed.
+// A JPEG file's bytes.
+std::string jpegBytes(const QImage& picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 85);
+    return bytes.toStdString();
+}
+
+// A caption written across a picture, large enough to be read once the preview has scaled it down.
+void caption(QPainter& painter, const QRect& area, const QString& text)
+{
+    QFont font = painter.font();
+    font.setPixelSize(area.height() / 3);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(255, 255, 255));
+    painter.drawText(area, Qt::AlignCenter, text);
+}
+
+// A landscape 4000 x 3000: a sky with a sun over two ranges of mountains and a lake.
+QImage landscape()
+{
+    QImage picture(4000, 3000, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 1800);
+    sky.setColorAt(0, QColor(30, 80, 170));
+    sky.setColorAt(1, QColor(250, 200, 140));
+    painter.fillRect(0, 0, 4000, 1800, sky);
+    painter.setPen(Qt::NoPen);
+    QRadialGradient sun(2900, 700, 380);
+    sun.setColorAt(0, QColor(255, 250, 210));
+    sun.setColorAt(1, QColor(255, 170, 40));
+    painter.setBrush(sun);
+    painter.drawEllipse(QPoint(2900, 700), 380, 380);
+    painter.setBrush(QColor(90, 90, 120));
+    painter.drawPolygon(QPolygon({ { 0, 1800 }, { 700, 900 }, { 1300, 1500 }, { 2100, 600 }, { 3000, 1500 },
+        { 3600, 1000 }, { 4000, 1400 }, { 4000, 1800 } }));
+    painter.setBrush(QColor(50, 110, 60));
+    painter.drawPolygon(
+        QPolygon({ { 0, 1800 }, { 900, 1400 }, { 1800, 1750 }, { 2800, 1300 }, { 4000, 1800 } }));
+    QLinearGradient lake(0, 1800, 0, 3000);
+    lake.setColorAt(0, QColor(60, 120, 180));
+    lake.setColorAt(1, QColor(10, 40, 90));
+    painter.fillRect(0, 1800, 4000, 1200, lake);
+    caption(painter, QRect(0, 2200, 4000, 700), QStringLiteral("4000 x 3000"));
+    painter.end();
+    return picture;
+}
+
+// A portrait 3000 x 4000: a striped lighthouse on its rock, its beam in a night sky.
+QImage portrait()
+{
+    QImage picture(3000, 4000, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 3000);
+    sky.setColorAt(0, QColor(10, 10, 50));
+    sky.setColorAt(1, QColor(120, 60, 140));
+    painter.fillRect(0, 0, 3000, 3000, sky);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 240, 150, 120));
+    painter.drawPolygon(QPolygon({ { 1500, 900 }, { 0, 300 }, { 0, 1300 } }));
+    painter.drawPolygon(QPolygon({ { 1500, 900 }, { 3000, 500 }, { 3000, 1100 } }));
+    const int stripe = 300;
+    for (int top = 1000, index = 0; top < 3200; top += stripe, ++index) {
+        const int inset = (top - 1000) / 12;
+        painter.setBrush(index % 2 == 0 ? QColor(220, 30, 40) : QColor(245, 245, 245));
+        painter.drawRect(1200 - inset, top, 600 + 2 * inset, stripe);
+    }
+    painter.setBrush(QColor(255, 230, 120));
+    painter.drawRect(1250, 700, 500, 300);
+    painter.setBrush(QColor(40, 40, 40));
+    painter.drawPolygon(QPolygon({ { 1150, 700 }, { 1500, 450 }, { 1850, 700 } }));
+    QLinearGradient sea(0, 3000, 0, 4000);
+    sea.setColorAt(0, QColor(20, 60, 120));
+    sea.setColorAt(1, QColor(5, 20, 50));
+    painter.fillRect(0, 3000, 3000, 1000, sea);
+    painter.setBrush(QColor(70, 60, 50));
+    painter.drawEllipse(QRect(700, 3000, 1600, 500));
+    caption(painter, QRect(0, 3400, 3000, 500), QStringLiteral("3000 x 4000"));
+    painter.end();
+    return picture;
+}
+
+// A panorama 4000 x 500: a sunset over a row of hills.
+QImage panorama()
+{
+    QImage picture(4000, 500, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sunset(0, 0, 4000, 0);
+    sunset.setColorAt(0, QColor(60, 20, 90));
+    sunset.setColorAt(0.5, QColor(240, 110, 50));
+    sunset.setColorAt(1, QColor(250, 220, 90));
+    painter.fillRect(picture.rect(), sunset);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(30, 30, 40));
+    for (int hill = 0; hill < 8; ++hill)
+        painter.drawEllipse(QRect(hill * 520 - 100, 330 - (hill % 3) * 40, 700, 400));
+    caption(painter, QRect(0, 0, 4000, 300), QStringLiteral("4000 x 500"));
+    painter.end();
+    return picture;
+}
+
+bool saveGrab(TForm1& window, const QString& folder, const char* name)
+{
+    QTest::qWait(300);
+    return window.grab().save(QDir(folder).filePath(QLatin1String(name)));
+}
+
+// Pictures of the window for people: at start; on page "Renomme" with a folder of a few files listed; a
+// portrait previewed from a folder of pictures of three shapes; the about text reached through the menu.
 int saveScreenshots(const QString& folder)
 {
-    TForm1 window;
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return 1;
-    QTest::qWait(300);
-    if (!window.grab().save(QDir(folder).filePath(QStringLiteral("window-start.png"))))
-        return 1;
-
-    TempFolder photos;
-    // Pictures the preview can show: a sky over a meadow, each a little later in the day.
-    for (int number = 1; number <= 5; ++number) {
-        QImage picture(QSize(800, 600), QImage::Format_RGB32);
-        QPainter painter(&picture);
-        QLinearGradient sky(0, 0, 0, 400);
-        sky.setColorAt(0, QColor(40 + 30 * number, 110, 200 - 20 * number));
-        sky.setColorAt(1, QColor(230, 220 - 10 * number, 180));
-        painter.fillRect(0, 0, 800, 400, sky);
-        painter.fillRect(0, 400, 800, 200, QColor(60, 140, 50));
-        painter.end();
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "JPEG", 85);
-        photos.write("thumbs_no-00" + std::to_string(number) + ".jpg", bytes.toStdString());
+    {
+        TForm1 window;
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window) || !saveGrab(window, folder, "window-start.png"))
+            return 1;
     }
-    photos.write("notes.txt", "x");
-    QString value = fromUtf8(photos.path());
-    window.DirectoryEdit1AcceptDirectory(window.DirectoryEdit1, value);
-    clickRow(window.FileListBox1, "thumbs_no-002.jpg");
-    window.MenuItemRenommeClick();
-    window.EditDebut1->setText(QStringLiteral("thumbs_no-"));
-    window.EditValFin1->setText(QStringLiteral("5"));
-    window.EditFin1->setText(QStringLiteral(".jpg"));
-    window.EditDebut2->setText(QStringLiteral("no-"));
-    window.EditValIni2->setText(QStringLiteral("100"));
-    window.ComboNbChifr2->setCurrentIndex(3);
-    window.EditFin2->setText(QStringLiteral("_tn.jpg"));
-    QTest::qWait(300);
-    return window.grab().save(QDir(folder).filePath(QStringLiteral("window-renomme.png"))) ? 0 : 1;
+
+    {
+        TForm1 window;
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return 1;
+        TempFolder photos;
+        // Pictures the preview can show: a sky over a meadow, each a little later in the day.
+        for (int number = 1; number <= 5; ++number) {
+            QImage picture(QSize(800, 600), QImage::Format_RGB32);
+            QPainter painter(&picture);
+            QLinearGradient sky(0, 0, 0, 400);
+            sky.setColorAt(0, QColor(40 + 30 * number, 110, 200 - 20 * number));
+            sky.setColorAt(1, QColor(230, 220 - 10 * number, 180));
+            painter.fillRect(0, 0, 800, 400, sky);
+            painter.fillRect(0, 400, 800, 200, QColor(60, 140, 50));
+            painter.end();
+            photos.write("thumbs_no-00" + std::to_string(number) + ".jpg", jpegBytes(picture));
+        }
+        photos.write("notes.txt", "x");
+        acceptFolder(window, photos.path());
+        clickRow(window.FileListBox1, "thumbs_no-002.jpg");
+        window.MenuItemRenommeClick();
+        window.EditDebut1->setText(QStringLiteral("thumbs_no-"));
+        window.EditValFin1->setText(QStringLiteral("5"));
+        window.EditFin1->setText(QStringLiteral(".jpg"));
+        window.EditDebut2->setText(QStringLiteral("no-"));
+        window.EditValIni2->setText(QStringLiteral("100"));
+        window.ComboNbChifr2->setCurrentIndex(3);
+        window.EditFin2->setText(QStringLiteral("_tn.jpg"));
+        if (!saveGrab(window, folder, "window-renomme.png"))
+            return 1;
+    }
+
+    {
+        TForm1 window;
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return 1;
+        TempFolder pictures;
+        pictures.write("paysage.jpg", jpegBytes(landscape()));
+        pictures.write("portrait.jpg", jpegBytes(portrait()));
+        pictures.write("panorama.jpg", jpegBytes(panorama()));
+        pictures.write("lisez-moi.txt", "Trois images de formes différentes.\n");
+        acceptFolder(window, pictures.path());
+        clickRow(window.FileListBox1, "portrait.jpg");
+        // 3000 x 4000 in the 392 x 168 box: as high as the box, 126 wide, from its top-left corner.
+        if (kalvisto::PictureBox::drawnSize(window.Image1->size(), window.Image1->pictureSize())
+            != QSize(126, 168))
+            return 1;
+        if (!saveGrab(window, folder, "preview.png"))
+            return 1;
+    }
+
+    {
+        TForm1 window;
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return 1;
+        clickMenuBar(window.MainMenu1, window.MenuItemAPropos);
+        if (!window.MemoAPropos->isVisible() || !saveGrab(window, folder, "window-apropos.png"))
+            return 1;
+    }
+    return 0;
 }
 
 } // namespace
