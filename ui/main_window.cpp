@@ -740,8 +740,7 @@ void TForm1::ButtonNumeroteClick([[maybe_unused]] QObject* Sender)
         return;
 
     BatchProgressDialog progress(this, progressDelayMs);
-    std::vector<std::string> regrets
-        = executeNumbering(check.record, FileListBoxSelection->names(), *numeroteLog_, &progress);
+    Regrets regrets = executeNumbering(check.record, FileListBoxSelection->names(), *numeroteLog_, &progress);
     if (progress.interrupted()) {
         // Every file has its name back: the numbering did not happen, so the source, the undo of the
         // numbering before it and its button stay as they were.

@@ -222,7 +222,7 @@ void MainWindowTest::startState()
     QCOMPARE(window->FileListBox1->count(), std::size_t(0));
     QCOMPARE(window->FileListBox1->listedFolder(), std::string("Nul"));
     QCOMPARE(window->FileListBoxSelection->count(), std::size_t(0));
-    QVERIFY(window->FileListBoxRegrets.empty());
+    QVERIFY(window->FileListBoxRegrets.names.empty());
     QVERIFY(!window->Image1->hasPicture());
     QCOMPARE(window->MemoNumeroteMessages->toPlainText(), QString());
     QCOMPARE(window->MemoRenommeMessages->toPlainText(), QString());
