@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,6 +140,8 @@ constexpr std::array kClientSizes {
 constexpr int kBrowseButtonWidth = 23;
 // Between the bottom of a field's caption label and the top of the field.
 constexpr int kLabelToFieldGap = 3;
+// How far the face may be condensed: narrower than half its width, letters stop being legible.
+constexpr int kNarrowestStretch = 50;
 
 template <typename Row, std::size_t N>
 consteval Row row(const std::array<Row, N>& table, std::string_view name)
@@ -380,6 +383,27 @@ void TForm1::buildMenuBar()
     MenuItemAPropos->setObjectName(QStringLiteral("MenuItemAPropos"));
 }
 
+namespace {
+
+// The places of the layout were drawn for a narrower face than the fixed-pitch faces most platforms
+// offer: at their own width the longer captions are cut at the edge of their page or run into the
+// caption beside them. Condensing the face just enough for the widest caption to fit in the width the
+// layout gave it keeps every text whole, at the platform's size, and changes nothing where it fits.
+QFont condensedToFit(QFont font, const QString& widest, int width)
+{
+    const int natural = QFontMetrics(font).horizontalAdvance(widest);
+    if (natural <= width || natural <= 0)
+        return font;
+    int stretch = std::max(kNarrowestStretch, 100 * width / natural);
+    for (;; --stretch) {
+        font.setStretch(stretch);
+        if (stretch == kNarrowestStretch || QFontMetrics(font).horizontalAdvance(widest) <= width)
+            return font;
+    }
+}
+
+} // namespace
+
 void TForm1::buildClientArea()
 {
     auto* client = new QWidget;
@@ -394,7 +418,8 @@ void TForm1::buildClientArea()
         fixed.setPixelSize(standard.pixelSize());
     fixed.setFixedPitch(true);
     fixed.setStyleHint(QFont::TypeWriter);
-    client->setFont(fixed);
+    client->setFont(
+        condensedToFit(fixed, qs(texts::kLENRFinNomLabel), row(kFieldLabels, "LENRFinNomLabel").width));
     setCentralWidget(client);
 
     // Owned by the window and made before the controls that use it.

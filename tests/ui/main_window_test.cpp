@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QWindow>
 
@@ -577,6 +578,26 @@ void MainWindowTest::fixedPitchInsideTheMenuBarOutside()
     }
     QVERIFY(!window->MainMenu1->testAttribute(Qt::WA_SetFont));
     QCOMPARE(window->MainMenu1->font(), QApplication::font());
+
+    // The face is condensed where it must be, so that every text shows whole: no label runs past its page or
+    // into a label beside it, and every static text holds all its lines in its box.
+    for (QLabel* label : client->findChildren<QLabel*>()) {
+        const QRect place = label->geometry();
+        if (label->wordWrap()) {
+            QVERIFY2(label->heightForWidth(place.width()) <= place.height(), qPrintable(label->objectName()));
+            continue;
+        }
+        // A page that is not shown has not been laid out yet: its width is the one of its stack.
+        const QWidget* parent = label->parentWidget();
+        const auto* stack = qobject_cast<const QStackedWidget*>(parent->parentWidget());
+        const int width = stack ? stack->width() : parent->width();
+        QVERIFY2(place.right() < width, qPrintable(label->objectName()));
+        for (QLabel* other : label->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            if (other != label)
+                QVERIFY2(!place.intersects(other->geometry()),
+                    qPrintable(label->objectName() + QStringLiteral(" / ") + other->objectName()));
+        }
+    }
 }
 
 void MainWindowTest::menuBarItemsWithoutShortcutOrMnemonic()
