@@ -46,12 +46,12 @@ Names bytes(const QStringList& list)
     return names;
 }
 
-// Creates the entries described by specs in the folder, in the order given:
+// Creates the entries in the folder, in the order given:
 // "name" a file, "name/" a folder, "name->target" a symbolic link, "name|" a fifo.
-void create(const TempFolder& folder, const QStringList& specs)
+void create(const TempFolder& folder, const QStringList& entries)
 {
-    for (const auto& spec : specs) {
-        const std::string text = spec.toStdString();
+    for (const auto& entry : entries) {
+        const std::string text = entry.toStdString();
         if (const auto arrow = text.find("->"); arrow != std::string::npos) {
             std::filesystem::create_symlink(text.substr(arrow + 2), folder.at(text.substr(0, arrow)));
         } else if (text.back() == '/') {
