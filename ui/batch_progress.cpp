@@ -3,8 +3,11 @@
 
 #include "ui/texts.h"
 
+#include <QCloseEvent>
 #include <QProgressDialog>
 #include <QString>
+
+#include <functional>
 
 namespace kalvisto {
 
@@ -25,6 +28,39 @@ QString qs(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// While the batch runs, the dialog handles the window's pending events at each report: it must stay up, and
+// so keep the window out of reach, until the batch has ended. Left to itself, Escape or the close box would
+// hide it, and the window would then take clicks in the middle of a batch, one of which could change the
+// very list or command the batch is reading. While phase one runs, both ask for the stop like the button;
+// afterwards they do nothing.
+class BatchDialog final : public QProgressDialog {
+public:
+    BatchDialog(const QString& label, const QString& button, int maximum, QWidget* parent,
+        std::function<bool()> stoppable)
+        : QProgressDialog(label, button, 0, maximum, parent)
+        , stoppable_(std::move(stoppable))
+    {
+    }
+
+    void reject() override
+    {
+        if (stoppable_())
+            cancel();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (stoppable_())
+            QProgressDialog::closeEvent(event);
+        else
+            event->ignore();
+    }
+
+private:
+    std::function<bool()> stoppable_;
+};
+
 } // namespace
 
 BatchProgressDialog::BatchProgressDialog(QWidget* window, int showAfterMs)
@@ -41,8 +77,8 @@ bool BatchProgressDialog::carryOn(BatchPhase phase, std::uint64_t done, std::uin
         // Made at the first report, which starts the dialog's clock: it shows itself once the batch has
         // run for showAfterMs_ and is not about to end.
         batchSize_ = total;
-        dialog_ = std::make_unique<QProgressDialog>(
-            qs(texts::kProgressPhaseOne), qs(texts::kProgressInterrupt), 0, 2 * kStepsPerPhase, window_);
+        dialog_ = std::make_unique<BatchDialog>(qs(texts::kProgressPhaseOne), qs(texts::kProgressInterrupt),
+            2 * kStepsPerPhase, window_, [this] { return phase_ == BatchPhase::One && !interrupted_; });
         dialog_->setWindowTitle(qs(texts::kWindowCaption));
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setMinimumDuration(showAfterMs_);

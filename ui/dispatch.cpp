@@ -20,6 +20,8 @@ bool dialogShown = false;
 ErrorAnswer askTheUser(QWidget* window, const QString& caption, const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok | QMessageBox::Cancel, window);
+    // A message names files, and a file name may look like markup: it is shown as it is.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok ? ErrorAnswer::Ok : ErrorAnswer::Cancel;
 }

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void linesThatAreNotUtf8StayLegible();
     void progressStaysHiddenForAShortBatch();
     void interruptStopsPhaseOneOnly();
+    void escapeAndCloseNeverUncoverTheWindow();
 };
 
 void BatchFeedbackTest::everyLineEndsWithALineBreak()
@@ -139,6 +140,40 @@ void BatchFeedbackTest::interruptStopsPhaseOneOnly()
         QStringLiteral("Interruption : les fichiers déjà traités reprennent leur nom..."));
     dialog->cancel();
     QVERIFY(progress.carryOn(BatchPhase::Two, 4096, 8192));
+}
+
+void BatchFeedbackTest::escapeAndCloseNeverUncoverTheWindow()
+{
+    QMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // In phase one, Escape asks for the stop, as the button does.
+    {
+        BatchProgressDialog progress(&window, 0);
+        QVERIFY(progress.carryOn(BatchPhase::One, 0, 10000));
+        QVERIFY(progress.carryOn(BatchPhase::One, 4096, 10000));
+        auto* dialog = window.findChild<QProgressDialog*>();
+        QVERIFY(dialog && dialog->isVisible());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(!progress.carryOn(BatchPhase::One, 8192, 10000));
+        QVERIFY(progress.interrupted());
+    }
+
+    // Once phase one is over, neither Escape nor the close box hides the dialog: the window would take
+    // clicks in the middle of the batch.
+    BatchProgressDialog progress(&window, 0);
+    QVERIFY(progress.carryOn(BatchPhase::One, 0, 10000));
+    QVERIFY(progress.carryOn(BatchPhase::One, 4096, 10000));
+    QVERIFY(progress.carryOn(BatchPhase::Two, 0, 10000));
+    auto* dialog = window.findChild<QProgressDialog*>();
+    QVERIFY(dialog && dialog->isVisible());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(!dialog->close());
+    QVERIFY(progress.carryOn(BatchPhase::Two, 4096, 10000));
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), dialog);
+    QVERIFY(!progress.interrupted());
 }
 
 int main(int argc, char* argv[])

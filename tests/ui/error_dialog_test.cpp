@@ -45,7 +45,8 @@ void answerTheDialogWith(QMessageBox::StandardButton answer, QStringList* seen)
 {
     whenTheDialogIsUp([answer, seen](QMessageBox* box) {
         if (seen)
-            *seen << box->windowTitle() << box->text() << QString::number(int(box->standardButtons()));
+            *seen << box->windowTitle() << box->text() << QString::number(int(box->standardButtons()))
+                  << QString::number(int(box->textFormat()));
         box->button(answer)->click();
     });
 }
@@ -138,11 +139,14 @@ void ErrorDialogTest::theRealDialogAnsweredOk()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QStringList seen;
     answerTheDialogWith(QMessageBox::Ok, &seen);
-    kalvisto::guard(&window, [] { throw std::runtime_error("Le disque est plein"); });
+    // A file name may look like markup: the dialog shows it as it is.
+    kalvisto::guard(
+        &window, [] { throw std::runtime_error("Unable to open file \"/photos/<b>fête</b>.jpg\""); });
     QCOMPARE(seen,
         (QStringList { QStringLiteral("error_dialog_test"),
-            QStringLiteral("Le disque est plein.") + kButtonLines,
-            QString::number(int(QMessageBox::Ok | QMessageBox::Cancel)) }));
+            QStringLiteral("Unable to open file \"/photos/<b>fête</b>.jpg\".") + kButtonLines,
+            QString::number(int(QMessageBox::Ok | QMessageBox::Cancel)),
+            QString::number(int(Qt::PlainText)) }));
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(window.isVisible());
 }
