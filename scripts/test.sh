@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 kalvisto_install_missing
 
-git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+find app bench commands engine tests ui -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run --Werror
 
 jobs=$(nproc)
 for preset in ci asan; do
