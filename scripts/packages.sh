@@ -8,11 +8,14 @@ KALVISTO_PACKAGES=(
     fonts-dejavu-core        # a fixed-pitch face for the window
 )
 
-# Installs whichever of the packages are missing, with apt-get as root or through sudo.
+# Installs whichever of the given packages (by default the ones above) are missing, with apt-get as root or
+# through sudo.
 kalvisto_install_missing() {
+    local wanted=("$@")
+    [ ${#wanted[@]} -eq 0 ] && wanted=("${KALVISTO_PACKAGES[@]}")
     local missing=()
     local package
-    for package in "${KALVISTO_PACKAGES[@]}"; do
+    for package in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0

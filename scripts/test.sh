@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, then builds and runs every test twice: in the normal build
-# (warnings as errors, benchmarks built) and in the AddressSanitizer + UndefinedBehaviorSanitizer build.
+# (warnings as errors, benchmarks built) and in the AddressSanitizer + UndefinedBehaviorSanitizer build. Then the
+# checks that need tools of their own, each script installing what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -13,4 +14,11 @@ for preset in ci asan; do
     cmake --preset "$preset"
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"
+done
+
+for check in scripts/fuzz.sh scripts/windows-tests.sh scripts/check-install.sh; do
+    if [ -x "$check" ]; then
+        echo "== $check"
+        "$check"
+    fi
 done
