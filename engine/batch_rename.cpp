@@ -1,81 +1,9 @@
-// The no-replace rename primitive on each platform and the two-phase batch.
+// The two-phase batch of renames, its failure blocks and the way back from a stopped batch.
 #include "batch_rename.h"
 
 #include <utility>
 
-#if defined(_WIN32)
-#include <windows.h>
-#elif defined(__APPLE__)
-#include <cerrno>
-#include <cstdio>
-#include <unistd.h>
-#else
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace kalvisto {
-
-namespace detail {
-
-bool renameByLinking(const char* from, const char* to)
-{
-#if defined(_WIN32)
-    (void)from;
-    (void)to;
-    return false;
-#else
-    // link() refuses a taken name and never follows into a folder, so the check and the claim of the
-    // new name are one step.
-    if (::link(from, to) != 0)
-        return false;
-    if (::unlink(from) == 0)
-        return true;
-    // The old name could not be dropped: take the new one back so that a failure changes nothing.
-    (void)::unlink(to);
-    return false;
-#endif
-}
-
-} // namespace detail
-
-#if defined(_WIN32)
-namespace {
-std::wstring wide(const std::string& utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int length
-        = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), length);
-    return out;
-}
-} // namespace
-#endif
-
-bool renameWithoutReplacing(const std::string& from, const std::string& to)
-{
-#if defined(_WIN32)
-    // Without MOVEFILE_REPLACE_EXISTING the call fails when the target exists.
-    return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0) != 0;
-#elif defined(__APPLE__)
-    if (::renamex_np(from.c_str(), to.c_str(), RENAME_EXCL) == 0)
-        return true;
-    if (errno == ENOTSUP)
-        return detail::renameByLinking(from.c_str(), to.c_str());
-    return false;
-#else
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    // EINVAL: the file system does not know the flag. A plain rename would replace, so link instead.
-    if (errno == EINVAL || errno == ENOSYS)
-        return detail::renameByLinking(from.c_str(), to.c_str());
-    return false;
-#endif
-}
 
 namespace {
 

@@ -3,6 +3,8 @@
 // existing file or folder.
 #pragma once
 
+#include "engine/rename_primitive.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,17 +28,6 @@ public:
 
     std::vector<std::string> lines;
 };
-
-// Gives the file or folder at from the path to, in one attempt. Fails, changing nothing, when to is taken
-// by anything, when from does not exist, when the folder of to does not exist, or when the file system
-// refuses. Every rename of the program goes through here.
-[[nodiscard]] bool renameWithoutReplacing(const std::string& from, const std::string& to);
-
-namespace detail {
-// The fallback for file systems that refuse an atomic no-replace rename: a hard link that fails on a
-// taken name, then the old name removed. Folders cannot be linked, so for them it simply fails.
-[[nodiscard]] bool renameByLinking(const char* from, const char* to);
-} // namespace detail
 
 struct BatchEntry {
     std::string current;
