@@ -1,0 +1,203 @@
+// The no-replace rename through both of its roads: the atomic call, and the link-then-unlink fallback that
+// runs where a file system answers that it does not know the no-replace flag. The fallback is reached on
+// this machine's file system by making the atomic call report "not supported". Each case compares the whole
+// folder, names, kinds and contents, before and after, so that a failure that changed anything shows.
+#include "engine/rename_primitive.h"
+
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+#if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using kalvisto::renameWithoutReplacing;
+using kalvisto::testing::TempFolder;
+
+// Every entry under the folder by its relative path: "d" for a folder, "f:" + content for a file,
+// "l:" + target for a symbolic link.
+using Tree = std::map<std::string, std::string>;
+
+Tree treeOf(const TempFolder& folder)
+{
+    Tree tree;
+    const fs::path root(folder.path());
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string relative = it->path().lexically_relative(root).string();
+        const auto status = it->symlink_status();
+        if (fs::is_symlink(status)) {
+            tree[relative] = "l:" + fs::read_symlink(it->path()).string();
+        } else if (fs::is_directory(status)) {
+            tree[relative] = "d";
+        } else {
+            std::ifstream in(it->path(), std::ios::binary);
+            tree[relative] = "f:" + std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return tree;
+}
+
+// The refusals are counted: a test that stopped half-way must not hand its leftovers to the next one.
+class RenamePrimitive : public ::testing::Test {
+protected:
+    void TearDown() override { kalvisto::detail::refuseAtomicNoReplace(0); }
+};
+
+// A folder is what tells the two roads apart: the atomic rename moves it, a link cannot.
+TEST_F(RenamePrimitive, EachRefusalSendsExactlyOneCallToTheFallback)
+{
+    TempFolder folder;
+    folder.write("sub/inside.jpg", "I");
+
+    kalvisto::detail::refuseAtomicNoReplace(2);
+    EXPECT_FALSE(renameWithoutReplacing(folder.at("sub"), folder.at("moved")));
+    EXPECT_FALSE(renameWithoutReplacing(folder.at("sub"), folder.at("moved")));
+    EXPECT_EQ(treeOf(folder), (Tree { { "sub", "d" }, { "sub/inside.jpg", "f:I" } }));
+
+    EXPECT_TRUE(renameWithoutReplacing(folder.at("sub"), folder.at("moved")));
+    EXPECT_EQ(treeOf(folder), (Tree { { "moved", "d" }, { "moved/inside.jpg", "f:I" } }));
+}
+
+// One table, run through the atomic call and through the fallback: both roads must agree on every case but
+// a folder source, which only the atomic call can move. A failure must leave the folder exactly as it was.
+TEST_F(RenamePrimitive, FallbackAgreesWithTheAtomicRenameAndNeverReplaces)
+{
+    const std::string tooLong(256, 'n');
+    struct Case {
+        const char* what;
+        std::string from;
+        std::string to;
+        bool atomicRenames;
+        bool fallbackRenames;
+        Tree after; // when renamed; a failure leaves the laid-out tree
+    };
+    const Case cases[] = {
+        { "file to a free name", "a.jpg", "c.jpg", true, true,
+            { { "c.jpg", "f:A" }, { "b.jpg", "f:B" }, { "sub", "d" }, { "sub/inside.jpg", "f:I" },
+                { "empty", "d" }, { "link", "l:b.jpg" }, { "dangling", "l:nowhere" } } },
+        { "file into an existing subfolder", "a.jpg", "sub/a.jpg", true, true,
+            { { "b.jpg", "f:B" }, { "sub", "d" }, { "sub/a.jpg", "f:A" }, { "sub/inside.jpg", "f:I" },
+                { "empty", "d" }, { "link", "l:b.jpg" }, { "dangling", "l:nowhere" } } },
+        { "a symbolic link is renamed itself, not what it points to", "link", "c.jpg", true, true,
+            { { "a.jpg", "f:A" }, { "b.jpg", "f:B" }, { "sub", "d" }, { "sub/inside.jpg", "f:I" },
+                { "empty", "d" }, { "c.jpg", "l:b.jpg" }, { "dangling", "l:nowhere" } } },
+        { "a dangling symbolic link is renamed too", "dangling", "c.jpg", true, true,
+            { { "a.jpg", "f:A" }, { "b.jpg", "f:B" }, { "sub", "d" }, { "sub/inside.jpg", "f:I" },
+                { "empty", "d" }, { "link", "l:b.jpg" }, { "c.jpg", "l:nowhere" } } },
+        { "folder to a free name", "sub", "moved", true, false,
+            { { "a.jpg", "f:A" }, { "b.jpg", "f:B" }, { "moved", "d" }, { "moved/inside.jpg", "f:I" },
+                { "empty", "d" }, { "link", "l:b.jpg" }, { "dangling", "l:nowhere" } } },
+        { "file onto a taken file name", "a.jpg", "b.jpg", false, false, {} },
+        { "file onto the name of an empty folder", "a.jpg", "empty", false, false, {} },
+        { "file onto the name of a folder with a file", "a.jpg", "sub", false, false, {} },
+        { "file onto the name of a symbolic link", "a.jpg", "link", false, false, {} },
+        { "file onto the name of a dangling symbolic link", "a.jpg", "dangling", false, false, {} },
+        { "file onto its own name", "a.jpg", "a.jpg", false, false, {} },
+        { "folder onto a taken file name", "sub", "b.jpg", false, false, {} },
+        { "folder onto the name of an empty folder", "sub", "empty", false, false, {} },
+        { "folder into itself", "sub", "sub/deeper", false, false, {} },
+        { "missing file", "missing.jpg", "c.jpg", false, false, {} },
+        { "into a folder that does not exist", "a.jpg", "nope/a.jpg", false, false, {} },
+        { "into a file as if it were a folder", "a.jpg", "b.jpg/a.jpg", false, false, {} },
+        { "onto a name over 255 bytes", "a.jpg", tooLong, false, false, {} },
+        { "file with a trailing separator", "a.jpg", "c.jpg/", false, false, {} },
+    };
+    for (const bool fallback : { false, true }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(fallback ? "fallback: " : "atomic: ") + c.what);
+            TempFolder folder;
+            folder.write("a.jpg", "A");
+            folder.write("b.jpg", "B");
+            folder.write("sub/inside.jpg", "I");
+            folder.makeFolder("empty");
+            fs::create_symlink("b.jpg", fs::path(folder.at("link")));
+            fs::create_symlink("nowhere", fs::path(folder.at("dangling")));
+            const Tree before = treeOf(folder);
+
+            if (fallback)
+                kalvisto::detail::refuseAtomicNoReplace(1);
+            const bool renamed = renameWithoutReplacing(folder.at(c.from), folder.at(c.to));
+            kalvisto::detail::refuseAtomicNoReplace(0);
+
+            EXPECT_EQ(renamed, fallback ? c.fallbackRenames : c.atomicRenames);
+            EXPECT_EQ(treeOf(folder), renamed ? c.after : before);
+        }
+    }
+}
+
+#if defined(__linux__)
+// Sets an inode flag for as long as it lives, and clears it again so that the folder can be removed.
+class InodeFlag {
+public:
+    InodeFlag(const std::string& path, int flag)
+        : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY))
+        , flag_(flag)
+    {
+        int flags = 0;
+        if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0)
+            return;
+        flags |= flag_;
+        set_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ~InodeFlag()
+    {
+        int flags = 0;
+        if (set_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~flag_;
+            (void)::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    InodeFlag(const InodeFlag&) = delete;
+    InodeFlag& operator=(const InodeFlag&) = delete;
+    [[nodiscard]] bool set() const { return set_; }
+
+private:
+    int fd_;
+    int flag_;
+    bool set_ = false;
+};
+
+// The fallback's one step that can fail after it has claimed the new name: dropping the old one. A folder
+// that only lets names be added (append-only) lets the link out of it succeed and the unlink in it fail.
+// The new name must then be given up again, so that the failed rename leaves one name, the old one.
+TEST_F(RenamePrimitive, FallbackGivesTheNewNameBackWhenTheOldOneCannotBeDropped)
+{
+    TempFolder folder;
+    folder.write("kept/a.jpg", "A");
+    folder.makeFolder("out");
+    const Tree before = treeOf(folder);
+
+    const InodeFlag appendOnly(folder.at("kept"), FS_APPEND_FL);
+    if (!appendOnly.set())
+        GTEST_SKIP() << "this file system or user cannot make a folder append-only";
+    ASSERT_NE(::unlink(folder.at("kept/a.jpg").c_str()), 0) << "the append-only folder let a name go";
+
+    kalvisto::detail::refuseAtomicNoReplace(1);
+    EXPECT_FALSE(renameWithoutReplacing(folder.at("kept/a.jpg"), folder.at("out/a.jpg")));
+    EXPECT_EQ(treeOf(folder), before);
+
+    // The atomic rename out of the same folder fails too, and leaves the same single name.
+    EXPECT_FALSE(renameWithoutReplacing(folder.at("kept/a.jpg"), folder.at("out/a.jpg")));
+    EXPECT_EQ(treeOf(folder), before);
+}
+#endif
+
+} // namespace
+#endif
