@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #ifdef _WIN32
@@ -73,34 +75,51 @@ std::FILE* openForReading(const std::string& path)
 #endif
 }
 
-// One file being decoded. It never moves: libjpeg keeps pointers into it.
+// One picture being decoded, from a file or from bytes in memory. It never moves: libjpeg keeps pointers
+// into it.
 class Reader {
 public:
     explicit Reader(std::FILE* file)
         : file_(file)
     {
-        info.err = jpeg_std_error(&errors.base);
-        errors.base.error_exit = jumpOnError;
-        errors.base.emit_message = ignoreMessage;
-        errors.message[0] = '\0';
+        setUp();
+    }
+    Reader(const unsigned char* data, std::size_t size)
+        : data_(data)
+        , size_(size)
+    {
+        setUp();
     }
     // Destroying a decoder that was never created, or only half, is safe: it frees what exists.
     ~Reader()
     {
         jpeg_destroy_decompress(&info);
-        std::fclose(file_);
+        if (file_ != nullptr)
+            std::fclose(file_);
     }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
     [[nodiscard]] std::FILE* file() const { return file_; }
+    [[nodiscard]] const unsigned char* data() const { return data_; }
+    [[nodiscard]] std::size_t size() const { return size_; }
     [[noreturn]] void fail() const { throw std::runtime_error(errors.message); }
 
     jpeg_decompress_struct info {};
     ErrorManager errors {};
 
 private:
-    std::FILE* file_;
+    void setUp()
+    {
+        info.err = jpeg_std_error(&errors.base);
+        errors.base.error_exit = jumpOnError;
+        errors.base.emit_message = ignoreMessage;
+        errors.message[0] = '\0';
+    }
+
+    std::FILE* file_ = nullptr;
+    const unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
 };
 
 // The steps below are the only frames that error_exit jumps across. Each sets its own jump target, so
@@ -112,9 +131,13 @@ bool readHeader(Reader& reader)
     if (setjmp(reader.errors.jump) != 0)
         return false;
     jpeg_create_decompress(&reader.info);
-    // The standard source manager ends a file that stops too early with a fake end-of-image marker and a
-    // warning, so such a file still decodes, its missing part filled in.
-    jpeg_stdio_src(&reader.info, reader.file());
+    // Both standard source managers end a file that stops too early with a fake end-of-image marker and a
+    // warning, so such a file still decodes, its missing part filled in. The one over memory refuses no
+    // bytes at all with an error, as reading an empty file does.
+    if (reader.file() != nullptr)
+        jpeg_stdio_src(&reader.info, reader.file());
+    else
+        jpeg_mem_src(&reader.info, reader.data(), static_cast<unsigned long>(reader.size()));
     jpeg_read_header(&reader.info, TRUE);
     return true;
 }
@@ -168,19 +191,18 @@ bool readPicture(Reader& reader, unsigned char* bits, std::ptrdiff_t bytesPerLin
     return true;
 }
 
-} // namespace
-
-DecodedPicture decodeJpeg(const std::string& path, const NeededSize& neededSize)
+// What both entry points share once the reader has its source.
+DecodedPicture decode(Reader& reader, const NeededSize& neededSize, std::uint64_t maxPixels)
 {
-    std::FILE* file = openForReading(path);
-    if (file == nullptr)
-        throw std::runtime_error("Unable to open file \"" + path + "\"");
-    Reader reader(file);
-
     if (!readHeader(reader))
         reader.fail();
-    const QSize fullSize(
-        static_cast<int>(reader.info.image_width), static_cast<int>(reader.info.image_height));
+    const std::uint64_t width = reader.info.image_width;
+    const std::uint64_t height = reader.info.image_height;
+    // Before jpeg_start_decompress, which allocates the decoder's buffers, and before the image.
+    if (width * height > maxPixels)
+        throw std::runtime_error("Image too big: " + std::to_string(width) + " x " + std::to_string(height)
+            + " pixels, more than the " + std::to_string(maxPixels) + " pixels a preview decodes");
+    const QSize fullSize(static_cast<int>(width), static_cast<int>(height));
 
     J_COLOR_SPACE colourSpace = JCS_RGB;
     QImage::Format format = QImage::Format_RGB888;
@@ -210,6 +232,24 @@ DecodedPicture decodeJpeg(const std::string& path, const NeededSize& neededSize)
     if (!readPicture(reader, image.bits(), image.bytesPerLine(), cmykRow.empty() ? nullptr : cmykRow.data()))
         reader.fail();
     return { std::move(image), fullSize };
+}
+
+} // namespace
+
+DecodedPicture decodeJpeg(const std::string& path, const NeededSize& neededSize)
+{
+    std::FILE* file = openForReading(path);
+    if (file == nullptr)
+        throw std::runtime_error("Unable to open file \"" + path + "\"");
+    Reader reader(file);
+    return decode(reader, neededSize, kMaxPicturePixels);
+}
+
+DecodedPicture decodeJpegData(
+    const unsigned char* data, std::size_t size, const NeededSize& neededSize, std::uint64_t maxPixels)
+{
+    Reader reader(data, size);
+    return decode(reader, neededSize, maxPixels);
 }
 
 } // namespace kalvisto
