@@ -93,6 +93,9 @@ TEST(RenameWithoutReplacing, MovedFileKeepsItsContent)
 
 TEST(RenameByLinking, RefusesATakenNameFailsOnAFolderAndMovesAFile)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "no fallback by linking on Windows: its move-file call refuses a taken name itself";
+#endif
     const TempFolder folder;
     lay(folder);
 

@@ -7,9 +7,41 @@
 #include <stdexcept>
 #include <system_error>
 
+#ifdef _WIN32
+#include <random>
+#endif
+
 namespace kalvisto::testing {
 
 namespace fs = std::filesystem;
+
+#ifdef _WIN32
+namespace {
+constexpr char kSeparator = '\\';
+}
+
+TempFolder::TempFolder()
+{
+    // No mkdtemp here: a random name, and create_directory, which says whether it made the folder or found
+    // one already there.
+    std::string base = nativePath(fs::temp_directory_path().string());
+    while (!base.empty() && base.back() == kSeparator)
+        base.pop_back();
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = base + kSeparator + "kalvisto-test-" + std::to_string(random());
+        if (fs::create_directory(fs::path(candidate))) {
+            path_ = std::move(candidate);
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+#else
+namespace {
+constexpr char kSeparator = '/';
+}
 
 TempFolder::TempFolder()
 {
@@ -17,6 +49,17 @@ TempFolder::TempFolder()
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot create a temporary folder");
     path_ = pattern;
+}
+#endif
+
+std::string nativePath(std::string_view path)
+{
+    std::string native(path);
+    for (char& c : native) {
+        if (c == '/')
+            c = kSeparator;
+    }
+    return native;
 }
 
 TempFolder::~TempFolder()
@@ -28,8 +71,8 @@ TempFolder::~TempFolder()
 std::string TempFolder::at(std::string_view name) const
 {
     std::string full = path_;
-    full.push_back('/');
-    full.append(name);
+    full.push_back(kSeparator);
+    full.append(nativePath(name));
     return full;
 }
 

@@ -14,9 +14,9 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    // The folder's absolute path, without a trailing separator.
+    // The folder's absolute path, without a trailing separator, in UTF-8.
     [[nodiscard]] const std::string& path() const { return path_; }
-    // path() + "/" + name.
+    // path() + "/" + name; on Windows path() + "\" + nativePath(name), the text kalvisto::path gives there.
     [[nodiscard]] std::string at(std::string_view name) const;
 
     // Creates (or overwrites) the file name, subfolders included, with content.
@@ -30,5 +30,9 @@ public:
 private:
     std::string path_;
 };
+
+// A path written with "/" as the engine writes it on this platform: unchanged, except on Windows, where every
+// "/" becomes "\".
+[[nodiscard]] std::string nativePath(std::string_view path);
 
 } // namespace kalvisto::testing
