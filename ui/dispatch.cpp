@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
 
 #include <cstdlib>
@@ -23,6 +24,9 @@ ErrorAnswer askTheUser(QWidget* window, const QString& caption, const QString& t
     // A message names files, and a file name may look like markup: it is shown as it is.
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
+    // The text names its buttons in English; Qt's translations would rename them in the user's language.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
     return box.exec() == QMessageBox::Ok ? ErrorAnswer::Ok : ErrorAnswer::Cancel;
 }
 

@@ -1,0 +1,32 @@
+// What makes Kalvisto a program of the desktop it runs on, beyond its window: its own icon, and the
+// platform's dialogs in the user's language.
+#pragma once
+
+#include <QTranslator>
+
+class QIcon;
+class QLocale;
+
+namespace kalvisto {
+
+// The program's icon, drawn at each of its sizes from 16 to 256 pixels. Raster sizes rather than the SVG
+// drawing, so that the program needs no image plugin to show it.
+[[nodiscard]] QIcon programIcon();
+
+// Qt's own translations for a locale, installed in the application for as long as this object lives:
+// they give the platform's folder dialog the user's language. The program's own texts are literals in
+// French and pass through no translation, so they stay as they are whatever the locale.
+class PlatformTranslation final {
+public:
+    explicit PlatformTranslation(const QLocale& locale);
+
+    // False when Qt has no translation for the locale (C, English, or the translations not installed):
+    // the dialogs then keep Qt's own English.
+    [[nodiscard]] bool loaded() const { return loaded_; }
+
+private:
+    QTranslator translator_;
+    bool loaded_ = false;
+};
+
+} // namespace kalvisto

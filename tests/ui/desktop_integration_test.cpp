@@ -1,0 +1,203 @@
+// The program on its desktop: Qt's own translations as main installs them give the folder dialog the
+// locale's language, while the window's own texts and the error dialog's buttons stay as they are; and the
+// program's icon at every size of the icon theme.
+#include "app/desktop_integration.h"
+
+#include "ui/dispatch.h"
+#include "ui/main_window.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+// Every text that a window shows of its own, each with the name of the object that shows it.
+QStringList shownTexts(const QWidget& window)
+{
+    QStringList texts { window.windowTitle() };
+    for (const QObject* object : window.findChildren<QObject*>()) {
+        const QString at = object->objectName() + QLatin1String(": ");
+        if (const auto* button = qobject_cast<const QAbstractButton*>(object))
+            texts << at + button->text();
+        else if (const auto* label = qobject_cast<const QLabel*>(object))
+            texts << at + label->text();
+        else if (const auto* field = qobject_cast<const QLineEdit*>(object))
+            texts << at + field->text() + QLatin1Char('|') + field->placeholderText();
+        else if (const auto* box = qobject_cast<const QPlainTextEdit*>(object))
+            texts << at + box->toPlainText();
+        else if (const auto* group = qobject_cast<const QGroupBox*>(object))
+            texts << at + group->title();
+        else if (const auto* menu = qobject_cast<const QMenu*>(object))
+            texts << at + menu->title();
+        else if (const auto* action = qobject_cast<const QAction*>(object))
+            texts << at + action->text();
+        else if (const auto* list = qobject_cast<const QComboBox*>(object)) {
+            for (int index = 0; index < list->count(); ++index)
+                texts << at + list->itemText(index);
+        } else if (const auto* container = qobject_cast<const QTabWidget*>(object)) {
+            for (int index = 0; index < container->count(); ++index)
+                texts << at + container->tabText(index);
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+class DesktopIntegrationTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void folderDialogSpeaksTheLocale_data();
+    void folderDialogSpeaksTheLocale();
+    void windowTextsStayAsTheyAre();
+    void errorDialogButtonsStayEnglish_data();
+    void errorDialogButtonsStayEnglish();
+    void iconAtEverySizeOfTheTheme();
+};
+
+void DesktopIntegrationTest::initTestCase()
+{
+    const QDir translations(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    QVERIFY2(translations.exists(QStringLiteral("qtbase_fr.qm")),
+        qPrintable(
+            translations.path() + QStringLiteral(" holds no qtbase_fr.qm: install qt6-translations-l10n")));
+}
+
+void DesktopIntegrationTest::folderDialogSpeaksTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("translated");
+    QTest::addColumn<QString>("accept");
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QString>("lookIn");
+    QTest::newRow("fr_FR") << QStringLiteral("fr_FR") << true << QStringLiteral("&Choisir")
+                           << QStringLiteral("Annuler") << QStringLiteral("Voir dans :");
+    // A French of its own region falls back on the French of the catalogue.
+    QTest::newRow("fr_BE") << QStringLiteral("fr_BE") << true << QStringLiteral("&Choisir")
+                           << QStringLiteral("Annuler") << QStringLiteral("Voir dans :");
+    QTest::newRow("de_DE") << QStringLiteral("de_DE") << true << QStringLiteral("&Auswählen")
+                           << QStringLiteral("Abbrechen") << QStringLiteral("Suchen in:");
+    QTest::newRow("C") << QStringLiteral("C") << false << QStringLiteral("&Choose")
+                       << QStringLiteral("Cancel") << QStringLiteral("Look in:");
+}
+
+void DesktopIntegrationTest::folderDialogSpeaksTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, translated);
+    QFETCH(QString, accept);
+    QFETCH(QString, cancel);
+    QFETCH(QString, lookIn);
+    const kalvisto::PlatformTranslation translation { QLocale(locale) };
+    QCOMPARE(translation.loaded(), translated);
+
+    // Qt's own dialog, as the platform's folder dialog asks it, shown without waiting for an answer.
+    QFileDialog dialog;
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    QVERIFY(buttons);
+    const QPushButton* acceptButton = buttons->button(QDialogButtonBox::Open);
+    const QPushButton* cancelButton = buttons->button(QDialogButtonBox::Cancel);
+    QVERIFY(acceptButton && cancelButton);
+    const auto* lookInLabel = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    QVERIFY(lookInLabel);
+    QCOMPARE(acceptButton->text(), accept);
+    QCOMPARE(cancelButton->text(), cancel);
+    QCOMPARE(lookInLabel->text(), lookIn);
+    dialog.close();
+}
+
+void DesktopIntegrationTest::windowTextsStayAsTheyAre()
+{
+    QStringList untranslated;
+    {
+        const kalvisto::TForm1 window;
+        untranslated = shownTexts(window);
+    }
+    QVERIFY(untranslated.contains(QStringLiteral("ButtonNumerote: Numéroter la source")));
+
+    for (const char* locale : { "fr_FR", "de_DE" }) {
+        const kalvisto::PlatformTranslation translation { QLocale(QLatin1String(locale)) };
+        QVERIFY(translation.loaded());
+        const kalvisto::TForm1 window;
+        QCOMPARE(shownTexts(window), untranslated);
+    }
+}
+
+void DesktopIntegrationTest::errorDialogButtonsStayEnglish_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("fr_FR") << QStringLiteral("fr_FR");
+    QTest::newRow("de_DE") << QStringLiteral("de_DE");
+    QTest::newRow("C") << QStringLiteral("C");
+}
+
+void DesktopIntegrationTest::errorDialogButtonsStayEnglish()
+{
+    QFETCH(QString, locale);
+    const kalvisto::PlatformTranslation translation { QLocale(locale) };
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // The dialog's English lines name its buttons, so the buttons must keep those names. The real dialog
+    // is answered OK as soon as it is up.
+    QStringList buttons;
+    std::function<void()> answer = [&buttons, &answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            QTimer::singleShot(0, answer);
+            return;
+        }
+        for (const QAbstractButton* button : box->buttons())
+            buttons << button->text();
+        box->button(QMessageBox::Ok)->click();
+    };
+    QTimer::singleShot(0, answer);
+    kalvisto::guard(&window, [] { throw std::runtime_error("Boum"); });
+
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList { QStringLiteral("Cancel"), QStringLiteral("OK") }));
+}
+
+void DesktopIntegrationTest::iconAtEverySizeOfTheTheme()
+{
+    const QIcon icon = kalvisto::programIcon();
+    for (const int size : { 16, 22, 24, 32, 48, 64, 128, 256 }) {
+        const QSize wanted(size, size);
+        QVERIFY2(icon.availableSizes().contains(wanted), qPrintable(QString::number(size)));
+        // Drawn at that size, not scaled from another one.
+        const QPixmap picture = icon.pixmap(wanted);
+        QCOMPARE(picture.size(), wanted);
+        QVERIFY(picture.toImage().pixelColor(size / 2, size / 2).alpha() > 0);
+    }
+}
+
+QTEST_MAIN(DesktopIntegrationTest)
+#include "desktop_integration_test.moc"
