@@ -1,6 +1,7 @@
 // The picture box Image1 and its JPEG decoder, on real JPEG files written by libjpeg's own compressor into
 // real temporary folders: where the picture lands in the box, pixel by pixel; which files load and how the
-// others fail; colours of every kind of JPEG; the scale a large picture is held at; files left closed.
+// others fail; colours of every kind of JPEG; the scale a large picture is held at; headers that announce too
+// many pixels; files left closed.
 #include "tests/support/temp_folder.h"
 #include "ui/jpeg_decoder.h"
 #include "ui/picture_box.h"
@@ -136,6 +137,27 @@ QRect boundsOf(const QImage& image, QColor colour)
     return bounds;
 }
 
+// The bytes of a JPEG file with the height and width of its frame header replaced, the header found by
+// walking the markers from the start of the file.
+std::string withAnnouncedSize(std::string bytes, QSize size)
+{
+    std::size_t at = 2;
+    while (at + 9 < bytes.size() && static_cast<unsigned char>(bytes[at]) == 0xFF) {
+        const auto marker = static_cast<unsigned char>(bytes[at + 1]);
+        if (marker >= 0xC0 && marker <= 0xC2) {
+            bytes[at + 5] = static_cast<char>(size.height() >> 8);
+            bytes[at + 6] = static_cast<char>(size.height() & 0xFF);
+            bytes[at + 7] = static_cast<char>(size.width() >> 8);
+            bytes[at + 8] = static_cast<char>(size.width() & 0xFF);
+            return bytes;
+        }
+        at += 2 + static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 2])) * 256
+            + static_cast<unsigned char>(bytes[at + 3]);
+    }
+    QTest::qFail("no frame header", __FILE__, __LINE__);
+    return bytes;
+}
+
 // The message of the std::runtime_error that loading path throws, or nothing when it loads.
 std::optional<std::string> loadError(PictureBox& box, const std::string& path)
 {
@@ -177,6 +199,9 @@ private Q_SLOTS:
     void truncatedFileLoads();
     void unreadableFileKeepsThePicture_data();
     void unreadableFileKeepsThePicture();
+    void hugeHeaderIsRefused_data();
+    void hugeHeaderIsRefused();
+    void pixelLimitIsInclusive();
     void fileThatCannotBeOpened_data();
     void fileThatCannotBeOpened();
     void fileIsClosedAfterTheLoad_data();
@@ -433,6 +458,68 @@ void PictureTest::unreadableFileKeepsThePicture()
     QVERIFY(view.box.hasPicture());
     QCOMPARE(view.box.pictureSize(), QSize(800, 100));
     QCOMPARE(view.pixels(), before);
+}
+
+void PictureTest::hugeHeaderIsRefused_data()
+{
+    QTest::addColumn<bool>("progressive");
+    QTest::addColumn<QSize>("announced");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("65000 x 65000") << false << QSize(65000, 65000)
+                                   << QStringLiteral("Image too big: 65000 x 65000 pixels, more than the "
+                                                     "200000000 pixels a preview decodes");
+    // Decoded progressively, the whole picture's coefficients would be allocated at once: some 25 GB.
+    QTest::newRow("65000 x 65000, progressive")
+        << true << QSize(65000, 65000)
+        << QStringLiteral(
+               "Image too big: 65000 x 65000 pixels, more than the 200000000 pixels a preview decodes");
+    QTest::newRow("one row over the limit")
+        << false << QSize(20000, 10001)
+        << QStringLiteral(
+               "Image too big: 20000 x 10001 pixels, more than the 200000000 pixels a preview decodes");
+}
+
+void PictureTest::hugeHeaderIsRefused()
+{
+    QFETCH(bool, progressive);
+    QFETCH(QSize, announced);
+    QFETCH(QString, message);
+    const TempFolder folder;
+    writeSolidJpeg(folder.at("photo.jpg"), { 800, 100 });
+    writeDetailedJpeg(folder.at("small.jpg"), { 16, 16 }, progressive);
+    folder.write("bomb.jpg", withAnnouncedSize(folder.read("small.jpg"), announced));
+    QVERIFY(folder.read("bomb.jpg").size() < 2000);
+
+    BoxOnBackground view;
+    view.box.loadFromFile(folder.at("photo.jpg"));
+    const QImage before = view.pixels();
+    const std::optional<std::string> error = loadError(view.box, folder.at("bomb.jpg"));
+    QCOMPARE(QString::fromStdString(error.value_or("loaded")), message);
+    QCOMPARE(view.box.pictureSize(), QSize(800, 100));
+    QCOMPARE(view.pixels(), before);
+
+    // Refused before the picture's size is even asked for, so before anything is allocated for it.
+    bool asked = false;
+    const std::string bytes = folder.read("bomb.jpg");
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+        (void)kalvisto::decodeJpegData(
+            reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), [&asked](QSize full) {
+                asked = true;
+                return full;
+            }));
+    QVERIFY(!asked);
+}
+
+void PictureTest::pixelLimitIsInclusive()
+{
+    const TempFolder folder;
+    writeDetailedJpeg(folder.at("photo.jpg"), { 40, 30 });
+    const std::string bytes = folder.read("photo.jpg");
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto full = [](QSize size) { return size; };
+    QCOMPARE(kalvisto::decodeJpegData(data, bytes.size(), full, 1200).image.size(), QSize(40, 30));
+    QVERIFY_THROWS_EXCEPTION(
+        std::runtime_error, (void)kalvisto::decodeJpegData(data, bytes.size(), full, 1199));
 }
 
 void PictureTest::fileThatCannotBeOpened_data()
