@@ -1,0 +1,395 @@
+// A batch killed where the user's machine might lose power or the program be killed: a child process runs a
+// large shift by one (every new name is the old name of the next file), through the real commands, and is
+// killed with SIGKILL at chosen points: in phase one, exactly between the phases, in phase two, or at any
+// moment. Afterwards every file, each with a content of its own, must still be there exactly once, under its
+// old, its temporary or its final name, and the folder must be a state that the batch passes through: the
+// files before some entry renamed, the ones after it not.
+//
+// A third of the runs go through the link-then-unlink fallback. A kill between its two steps leaves one
+// file under two names of the same inode: nothing lost or duplicated on disk, but a second name to remove.
+// That one file is allowed, and counted.
+//
+// KALVISTO_CRASH_KILLS (default 20), KALVISTO_CRASH_FILES (default 4000) and KALVISTO_CRASH_SEED (random when
+// unset, printed) make a run longer or replay one.
+#include "commands/numbering.h"
+#include "commands/pattern_renaming.h"
+#include "engine/batch_rename.h"
+#include "engine/names.h"
+#include "engine/rename_primitive.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kalvisto::testing::TempFolder;
+using Clock = std::chrono::steady_clock;
+
+std::uint64_t fromEnvironment(const char* name, std::uint64_t otherwise)
+{
+    const char* text = std::getenv(name);
+    return text && *text ? std::strtoull(text, nullptr, 10) : otherwise;
+}
+
+enum class Command { PatternShift, Numbering };
+enum class KillPoint { PhaseOne, BetweenPhases, PhaseTwo, AnyMoment };
+
+const char* nameOf(KillPoint point)
+{
+    switch (point) {
+    case KillPoint::PhaseOne:
+        return "in phase one";
+    case KillPoint::BetweenPhases:
+        return "between the phases";
+    case KillPoint::PhaseTwo:
+        return "in phase two";
+    case KillPoint::AnyMoment:
+        return "at any moment";
+    }
+    return "";
+}
+
+const kalvisto::NamePattern kSeries { "n", 6, ".jpg" };
+
+std::string oldName(std::uint64_t file)
+{
+    return kalvisto::numberedName(kSeries, file);
+}
+
+// Both commands shift file i to the old name of file i + 1; the pattern renaming's temporary name is the
+// final name with the suffix, the numbering's the old name with it.
+std::string temporaryName(Command command, std::uint64_t file)
+{
+    return kalvisto::temporaryName(oldName(command == Command::PatternShift ? file + 1 : file));
+}
+
+std::string finalName(std::uint64_t file)
+{
+    return oldName(file + 1);
+}
+
+std::string contentOf(std::uint64_t file)
+{
+    return "file " + std::to_string(file);
+}
+
+// What the child tells its parent at each progress call.
+struct Report {
+    std::uint8_t phase = 0; // 1 or 2
+    std::uint64_t done = 0;
+};
+
+class PipeProgress final : public kalvisto::BatchProgress {
+public:
+    PipeProgress(int fd, bool holdBetweenPhases)
+        : fd_(fd)
+        , hold_(holdBetweenPhases)
+    {
+    }
+    bool carryOn(kalvisto::BatchPhase phase, std::uint64_t done, std::uint64_t) override
+    {
+        const Report report { static_cast<std::uint8_t>(phase == kalvisto::BatchPhase::One ? 1 : 2), done };
+        (void)::write(fd_, &report, sizeof report);
+        // Phase one is over and phase two has not renamed anything yet: wait here for the kill.
+        if (hold_ && phase == kalvisto::BatchPhase::Two && done == 0) {
+            for (;;)
+                ::pause();
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    bool hold_;
+};
+
+// The child's whole life: the batch, then a plain exit that runs no test machinery.
+[[noreturn]] void runChild(
+    Command command, const std::string& folder, std::uint64_t files, bool fallback, bool hold, int fd)
+{
+    if (fallback)
+        kalvisto::detail::refuseAtomicNoReplace(std::numeric_limits<std::uint64_t>::max());
+    PipeProgress progress(fd, hold);
+    kalvisto::LineLog log;
+    if (command == Command::PatternShift) {
+        kalvisto::TCmdRen shift;
+        shift.Dossier = folder;
+        shift.Source
+            = { kSeries.Debut, 0, static_cast<std::uint32_t>(files - 1), kSeries.NbChi, kSeries.Fin };
+        shift.Dest = { kSeries.Debut, 1, kSeries.NbChi, kSeries.Fin };
+        (void)kalvisto::executePatternRenaming(shift, log, &progress);
+    } else {
+        kalvisto::TRegretsNumerote record;
+        record.Dossier = folder;
+        record.Dest = { kSeries.Debut, 1, kSeries.NbChi, kSeries.Fin };
+        std::vector<std::string> source;
+        for (std::uint64_t file = 0; file < files; ++file)
+            source.push_back(oldName(file));
+        (void)kalvisto::executeNumbering(record, source, log, &progress);
+    }
+    ::_exit(log.lines.empty() ? 0 : 3);
+}
+
+struct Child {
+    pid_t pid = -1;
+    int reports = -1; // read end of the pipe
+};
+
+Child startChild(Command command, const std::string& folder, std::uint64_t files, bool fallback, bool hold)
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ends[0]);
+        runChild(command, folder, files, fallback, hold, ends[1]);
+    }
+    ::close(ends[1]);
+    return { pid, ends[0] };
+}
+
+std::optional<Report> nextReport(const Child& child)
+{
+    Report report;
+    const ssize_t got = ::read(child.reports, &report, sizeof report);
+    if (got != static_cast<ssize_t>(sizeof report))
+        return std::nullopt;
+    return report;
+}
+
+// Waits for the first report of phase, or for the child's end.
+bool waitForPhase(const Child& child, std::uint8_t phase)
+{
+    while (const auto report = nextReport(child)) {
+        if (report->phase == phase)
+            return true;
+    }
+    return false;
+}
+
+// Kills the child (if it still runs) and tells whether the kill is what ended it.
+bool killAndReap(const Child& child)
+{
+    ::kill(child.pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) { }
+    ::close(child.reports);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+void layOut(const TempFolder& folder, std::uint64_t files)
+{
+    for (std::uint64_t file = 0; file < files; ++file) {
+        std::ofstream out(fs::path(folder.at(oldName(file))), std::ios::binary);
+        out << contentOf(file);
+    }
+}
+
+enum class Where { Old, Temporary, Final };
+
+// What a kill left: where each file is, and whether it is checked sound.
+struct Outcome {
+    bool sound = true;
+    std::string what; // the state found, in words
+    bool twoNames = false; // a fallback rename caught between its link and its unlink
+};
+
+Outcome inspect(const TempFolder& folder, Command command, std::uint64_t files, bool fallback)
+{
+    Outcome outcome;
+    const auto fail = [&](std::string why) {
+        if (outcome.sound)
+            ADD_FAILURE() << why;
+        outcome.sound = false;
+    };
+
+    // Every name in the folder, by the file whose content it holds.
+    std::map<std::uint64_t, std::vector<std::string>> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(folder.path()))) {
+        const std::string name = entry.path().filename().string();
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string content(std::istreambuf_iterator<char>(in), {});
+        const std::uint64_t file = content.rfind("file ", 0) == 0
+            ? std::strtoull(content.c_str() + 5, nullptr, 10)
+            : std::numeric_limits<std::uint64_t>::max();
+        if (file >= files || contentOf(file) != content) {
+            fail("a name holds a content that no file had: " + name);
+            continue;
+        }
+        names[file].push_back(name);
+    }
+
+    std::vector<std::vector<Where>> where(files);
+    for (std::uint64_t file = 0; file < files; ++file) {
+        const auto found = names.find(file);
+        if (found == names.end()) {
+            fail("file " + std::to_string(file) + " is lost");
+            continue;
+        }
+        for (const auto& name : found->second) {
+            if (name == oldName(file))
+                where[file].push_back(Where::Old);
+            else if (name == temporaryName(command, file))
+                where[file].push_back(Where::Temporary);
+            else if (name == finalName(file))
+                where[file].push_back(Where::Final);
+            else
+                fail("file " + std::to_string(file) + " bears a name that is none of its own: " + name);
+        }
+        if (found->second.size() > 1) {
+            struct stat first { };
+            struct stat second { };
+            const bool sameFile = found->second.size() == 2
+                && ::stat(folder.at(found->second[0]).c_str(), &first) == 0
+                && ::stat(folder.at(found->second[1]).c_str(), &second) == 0 && first.st_ino == second.st_ino;
+            if (!fallback || !sameFile || outcome.twoNames)
+                fail("file " + std::to_string(file) + " is there more than once");
+            outcome.twoNames = true;
+        }
+    }
+    if (!outcome.sound)
+        return outcome;
+
+    // A state the batch passes through: in one phase, the files before some entry moved on, the file of that
+    // entry on either side (or on both, under the fallback), the files after it not yet.
+    const auto explainedBy = [&](Where before, Where after) -> std::optional<std::uint64_t> {
+        std::uint64_t moved = 0;
+        while (moved < files && where[moved] == std::vector<Where> { after })
+            ++moved;
+        std::uint64_t next = moved;
+        if (next < files && where[next].size() == 2)
+            ++next;
+        for (std::uint64_t file = next; file < files; ++file) {
+            if (where[file] != std::vector<Where> { before })
+                return std::nullopt;
+        }
+        return moved;
+    };
+    if (const auto moved = explainedBy(Where::Old, Where::Temporary)) {
+        outcome.what = *moved == 0 ? "nothing renamed yet"
+            : *moved == files      ? "every file under its temporary name"
+                                   : "phase one, " + std::to_string(*moved) + " of " + std::to_string(files);
+    } else if (const auto renamed = explainedBy(Where::Temporary, Where::Final)) {
+        outcome.what = *renamed == files
+            ? "every file under its final name"
+            : "phase two, " + std::to_string(*renamed) + " of " + std::to_string(files);
+    } else {
+        fail("the files are in a state that the batch never passes through");
+    }
+    return outcome;
+}
+
+TEST(Crash, AKilledBatchLeavesEveryFileOnceUnderItsOldTemporaryOrFinalName)
+{
+    const std::uint64_t kills = fromEnvironment("KALVISTO_CRASH_KILLS", 20);
+    const std::uint64_t files = std::max<std::uint64_t>(2, fromEnvironment("KALVISTO_CRASH_FILES", 4000));
+    const std::uint64_t seed = fromEnvironment("KALVISTO_CRASH_SEED", std::random_device {}());
+    std::mt19937_64 rng(seed);
+    SCOPED_TRACE("replay: KALVISTO_CRASH_SEED=" + std::to_string(seed) + " KALVISTO_CRASH_KILLS="
+        + std::to_string(kills) + " KALVISTO_CRASH_FILES=" + std::to_string(files));
+
+    // One run left to its end, per command, measures each phase, so that the kills fall inside them.
+    std::array<std::chrono::nanoseconds, 2> phaseOne {};
+    std::array<std::chrono::nanoseconds, 2> phaseTwo {};
+    for (const Command command : { Command::PatternShift, Command::Numbering }) {
+        const TempFolder folder;
+        layOut(folder, files);
+        const Child child = startChild(command, folder.path(), files, false, false);
+        ASSERT_GT(child.pid, 0);
+        ASSERT_TRUE(waitForPhase(child, 1));
+        const auto start = Clock::now();
+        ASSERT_TRUE(waitForPhase(child, 2));
+        const auto between = Clock::now();
+        while (nextReport(child)) { }
+        const auto end = Clock::now();
+        int status = 0;
+        ::waitpid(child.pid, &status, 0);
+        ::close(child.reports);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the batch left to its end failed";
+        const Outcome outcome = inspect(folder, command, files, false);
+        EXPECT_EQ(outcome.what, "every file under its final name");
+        const auto index = static_cast<std::size_t>(command);
+        phaseOne[index] = between - start;
+        phaseTwo[index] = end - between;
+    }
+
+    std::map<std::string, std::uint64_t> found;
+    std::uint64_t twoNames = 0;
+    for (std::uint64_t kill = 0; kill < kills && !HasFailure(); ++kill) {
+        const auto point = static_cast<KillPoint>(kill % 4);
+        const auto command = static_cast<Command>((kill / 4) % 2);
+        const bool fallback = kill % 3 == 2;
+        const auto index = static_cast<std::size_t>(command);
+        SCOPED_TRACE(std::string("kill ") + std::to_string(kill) + " " + nameOf(point)
+            + (command == Command::PatternShift ? ", pattern renaming" : ", numbering")
+            + (fallback ? ", through the fallback" : ""));
+
+        const TempFolder folder;
+        layOut(folder, files);
+        const Child child
+            = startChild(command, folder.path(), files, fallback, point == KillPoint::BetweenPhases);
+        ASSERT_GT(child.pid, 0);
+        // The fallback's two calls per rename take longer than the measured atomic one; the delays stay
+        // inside the phase all the same for most kills, and a kill after it is still a sound kill.
+        const auto within = [&](std::chrono::nanoseconds span) {
+            return std::chrono::nanoseconds(
+                static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(span.count() + 1)));
+        };
+        switch (point) {
+        case KillPoint::PhaseOne:
+            waitForPhase(child, 1);
+            std::this_thread::sleep_for(within(phaseOne[index]));
+            break;
+        case KillPoint::BetweenPhases:
+            waitForPhase(child, 2);
+            break;
+        case KillPoint::PhaseTwo:
+            waitForPhase(child, 2);
+            std::this_thread::sleep_for(within(phaseTwo[index]));
+            break;
+        case KillPoint::AnyMoment:
+            std::this_thread::sleep_for(within(phaseOne[index] + phaseTwo[index]));
+            break;
+        }
+        const bool killed = killAndReap(child);
+        const Outcome outcome = inspect(folder, command, files, fallback);
+        if (point == KillPoint::BetweenPhases) {
+            EXPECT_EQ(outcome.what, "every file under its temporary name");
+        }
+        twoNames += outcome.twoNames ? 1 : 0;
+        ++found[std::string(nameOf(point)) + (killed ? "" : " (too late: the batch had ended)") + " -> "
+            + (outcome.what.rfind("phase", 0) == 0 ? outcome.what.substr(0, 9) : outcome.what)];
+    }
+
+    std::cout << "crash: seed " << seed << ", " << files << " files, " << kills << " kills\n";
+    for (const auto& [what, count] : found)
+        std::cout << "crash:   " << count << " x killed " << what << "\n";
+    std::cout << "crash:   " << twoNames << " x a fallback rename caught between its link and its unlink\n";
+}
+
+} // namespace
