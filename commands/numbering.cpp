@@ -1,6 +1,9 @@
 // The checks of "Numéroter la source", the numbering batch and its undo.
 #include "numbering.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace kalvisto {
 
 NumeroteCheck checkNumerote(const NumeroteFields& fields)
@@ -100,19 +103,33 @@ Regrets executeNumbering(const TRegretsNumerote& record, const std::vector<std::
     const NumberingBatch batch(record, source);
     BatchRun run
         = runBatch(batch, log, kNumberingPhaseOne, kNumberingPhaseTwo, progress, EntryOutcomes::Keep);
-    // A stopped batch gave every name back: its undo must not look for files it never numbered.
-    if (run.interrupted)
-        return {};
-    return { source, std::move(run.completed) };
+    // A stopped batch finished only its first entries: the names beyond are not the numbering's to undo.
+    const auto attempted = static_cast<std::ptrdiff_t>(run.attempted);
+    run.completed.resize(run.attempted);
+    return { { source.begin(), source.begin() + attempted }, std::move(run.completed) };
 }
 
-void executeNumberingUndo(const TRegretsNumerote& record, const Regrets& regrets, NameList& source,
+std::size_t executeNumberingUndo(const TRegretsNumerote& record, Regrets& regrets, NameList& source,
     MessageLog& log, BatchProgress* progress)
 {
     source.empty();
     source.appendAll(regrets.names);
     const NumberingUndoBatch batch(record, regrets);
-    runBatch(batch, log, kUndoPhaseOne, kUndoPhaseTwo, progress);
+    const BatchRun run = runBatch(batch, log, kUndoPhaseOne, kUndoPhaseTwo, progress);
+    // The names given back are no longer numbered: a later undo must leave them be.
+    std::size_t covered = run.interrupted ? 0 : regrets.names.size();
+    for (std::uint64_t index = 0; index < run.attempted; ++index) {
+        const std::size_t position = batch.positionAt(index);
+        regrets.numbered[position] = false;
+        covered = std::max(covered, position + 1);
+    }
+    if (run.interrupted) {
+        std::vector<std::string> givenBack(
+            regrets.names.begin(), regrets.names.begin() + static_cast<std::ptrdiff_t>(covered));
+        source.empty();
+        source.appendAll(givenBack);
+    }
+    return covered;
 }
 
 } // namespace kalvisto

@@ -26,11 +26,15 @@ RenommerCheck checkRenommer(const RenommerFields& fields)
         visa = false;
     }
 
-    // The end of the range is compared with whatever the start became above, 1 when the start was invalid.
+    // The end of the range is compared with whatever the start became above, 1 when the start was invalid;
+    // its length only with a start the user really typed.
     if (const auto read = readWholeNumber(fields.valFin1, NumberKind::Unsigned32)) {
         valFin = static_cast<std::uint32_t>(*read);
         if (valFin < valIni) {
             check.valFin1Text = std::string(kFinalBelowInitial);
+            visa = false;
+        } else if (!check.valIni1Text && std::uint64_t { valFin } - valIni + 1 > kMaxRangeLength) {
+            check.valFin1Text = std::string(kRangeTooLong);
             visa = false;
         }
     } else {

@@ -37,6 +37,11 @@ struct TCmdRen {
 inline constexpr std::string_view kNaturalNumberExpected = "Un nombre entier naturel est attendu";
 inline constexpr std::string_view kFinalBelowInitial
     = "Est attendu un entier plus grand ou égal au nombre initial";
+// The longest range "Renommer" accepts. Each number without a file writes six lines into the log; a hundred
+// thousand of them already make a log that takes seconds to show, and ten times more would hold the window
+// for a minute. "Défaire" is never refused: it walks the range an accepted command had.
+inline constexpr std::uint64_t kMaxRangeLength = 100000;
+inline constexpr std::string_view kRangeTooLong = "La plage ne doit pas dépasser 100000 numéros";
 inline constexpr std::string_view kNoWorkingFolder = "Il faut d'abord définir le dossier de travail.";
 inline constexpr std::string_view kIllegalData
     = "*** Erreur: données illégales. Aucune action n'a été exécutée.";

@@ -86,35 +86,39 @@ inline constexpr FailureBlock kUndoPhaseTwo { kFailureHeader,
 
 enum class BatchPhase { One, Two };
 
+inline constexpr std::uint64_t kProgressStep = 4096;
+
 // Told how far a long batch has gone, so that the window can show it and let the user stop it.
 class BatchProgress {
 public:
     virtual ~BatchProgress() = default;
-    // Called at the start of each phase and then every kProgressStep entries. Returning false during phase
-    // one stops it there. The files that phase one had already moved then get their names back, last moved
-    // first, and the batch ends: an interrupted batch leaves every file as it found it and none with its
-    // temporary name. Running phase two over the entries reached instead would not: where the new names
-    // overlap the old ones (a shift by one), the last files reached want names that files not reached
-    // still hold. The calls that follow a stop report that restoring pass as phase Two, counted over the
-    // files to put back; phase Two cannot be stopped.
+    // Called at the start of each phase and then every reportEvery() entries. Returning false during phase
+    // one stops it before its next entry; phase two cannot be stopped. Phase two then runs over the entries
+    // that phase one attempted, so that no file is left under its temporary name. Where one of those would
+    // take a name that a file not attempted still holds (new names overlapping old ones, a shift by one),
+    // it could not: the batch then keeps only the longest run of attempted entries from the first one that
+    // no such file stands in the way of, and gives the files beyond it their names back, last moved first.
+    // The calls after a stop count those names given back and then phase two as phase Two.
     [[nodiscard]] virtual bool carryOn(BatchPhase phase, std::uint64_t done, std::uint64_t total) = 0;
+    [[nodiscard]] virtual std::uint64_t reportEvery() const { return kProgressStep; }
 };
-
-inline constexpr std::uint64_t kProgressStep = 4096;
 
 // Whether runBatch tells, entry by entry, which ones reached their final path. Only a batch whose undo must
 // know it asks, since the answer takes a flag per entry.
 enum class EntryOutcomes { Forget, Keep };
 
 struct BatchRun {
-    std::uint64_t attempted = 0; // entries that went through both phases; 0 when interrupted
-    bool interrupted = false; // stopped in phase one, every name given back
+    std::uint64_t total = 0; // entries in the batch
+    // Entries that went through both phases, from the first: all of them unless the batch was stopped. The
+    // entries beyond were not attempted, or were given their names back, and no rename of theirs remains.
+    std::uint64_t attempted = 0;
+    bool interrupted = false; // stopped in phase one
     std::vector<bool> completed; // with EntryOutcomes::Keep: per entry, renamed to its final path
 };
 
 // Phase one renames every current path to its temporary path, phase two every temporary path to its final
 // path, both in batch order; each failure appends its block and the batch goes on. Nothing else is written.
-// A stopped batch (see BatchProgress) renames each temporary path it gave back to its current path; should
+// A stopped batch (see BatchProgress) renames each temporary path it gives back to its current path; should
 // one of those fail, its block is the phase-two block with the current path as the new name.
 BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
     const FailureBlock& phaseTwo, BatchProgress* progress = nullptr,

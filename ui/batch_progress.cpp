@@ -63,22 +63,30 @@ private:
 
 } // namespace
 
-BatchProgressDialog::BatchProgressDialog(QWidget* window, int showAfterMs)
+BatchProgressDialog::BatchProgressDialog(
+    QWidget* window, int showAfterMs, std::optional<std::uint64_t> stopAfter)
     : window_(window)
     , showAfterMs_(showAfterMs)
+    , stopAfter_(stopAfter)
 {
 }
 
 BatchProgressDialog::~BatchProgressDialog() = default;
 
+std::uint64_t BatchProgressDialog::reportEvery() const
+{
+    return stopAfter_ ? 1 : kProgressStep;
+}
+
 bool BatchProgressDialog::carryOn(BatchPhase phase, std::uint64_t done, std::uint64_t total)
 {
+    const bool phaseTwo = phase == BatchPhase::Two;
     if (!dialog_) {
         // Made at the first report, which starts the dialog's clock: it shows itself once the batch has
         // run for showAfterMs_ and is not about to end.
-        batchSize_ = total;
-        dialog_ = std::make_unique<BatchDialog>(qs(texts::kProgressPhaseOne), qs(texts::kProgressInterrupt),
-            2 * kStepsPerPhase, window_, [this] { return phase_ == BatchPhase::One && !interrupted_; });
+        dialog_ = std::make_unique<BatchDialog>(qs(texts::progressLabel(phaseTwo, done, total)),
+            qs(texts::kProgressInterrupt), 2 * kStepsPerPhase, window_,
+            [this] { return phase_ == BatchPhase::One && !interrupted_; });
         dialog_->setWindowTitle(qs(texts::kWindowCaption));
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setMinimumDuration(showAfterMs_);
@@ -86,19 +94,20 @@ bool BatchProgressDialog::carryOn(BatchPhase phase, std::uint64_t done, std::uin
         dialog_->setAutoReset(false);
         dialog_->setValue(0);
     }
-    if (phase == BatchPhase::Two && phase_ == BatchPhase::One) {
-        // What follows phase one, the final names or the names given back after a stop, must run to its
-        // end: stopping it would leave files under their temporary names, so it offers no button.
+    if (phaseTwo && phase_ == BatchPhase::One) {
+        // Phase two must run to its end: stopping it would leave files under their temporary names, so it
+        // offers no button.
         phase_ = BatchPhase::Two;
-        dialog_->setLabelText(qs(interrupted_ ? texts::kProgressRestoring : texts::kProgressPhaseTwo));
         dialog_->setCancelButtonText(QString());
     }
+    if (stopAfter_ && !phaseTwo && done >= *stopAfter_)
+        dialog_->cancel();
+    dialog_->setLabelText(qs(texts::progressLabel(phaseTwo, done, total)));
     // Once shown, a window-modal dialog handles the pending events here, which is when a click on
     // "Interrompre" arrives.
     dialog_->setValue(barValue(phase, done, total));
-    if (phase == BatchPhase::One && dialog_->wasCanceled()) {
+    if (!phaseTwo && dialog_->wasCanceled()) {
         interrupted_ = true;
-        stoppedAfter_ = done;
         return false;
     }
     return true;

@@ -700,10 +700,14 @@ void TForm1::ButtonRenommerClick([[maybe_unused]] QObject* Sender)
         CmdRen = check.command;
         ExeCmdRen();
         if (lastBatchInterrupted_) {
-            // Every file has its name back, so "Défaire" must keep undoing the command before this one:
-            // undoing a command that never happened would rename files that it never touched.
-            CmdRen = std::move(previous);
-            ButtonDefaire->setEnabled(couldUndo);
+            if (lastBatchAttempted_ == 0) {
+                // Nothing was renamed, so "Défaire" must keep undoing the command before this one: undoing
+                // a command that never happened would rename files that it never touched.
+                CmdRen = std::move(previous);
+                ButtonDefaire->setEnabled(couldUndo);
+            } else {
+                shortenToAttempted(CmdRen);
+            }
         }
     }
     FileListBox1->refresh();
@@ -716,21 +720,31 @@ void TForm1::ButtonDefaireClick([[maybe_unused]] QObject* Sender)
     renommeLog_->empty();
     invertPatternRenaming(CmdRen);
     ExeCmdRen();
-    // An interrupted undo gave every name back: the command stays the one the files went through, and the
-    // inversion, its own inverse, restores it.
-    if (lastBatchInterrupted_)
-        invertPatternRenaming(CmdRen);
+    if (lastBatchInterrupted_) {
+        // Nothing renamed: the command stays the one the files went through, and the inversion, its own
+        // inverse, restores it. Otherwise the next "Défaire" undoes the part of the range that was done.
+        if (lastBatchAttempted_ == 0)
+            invertPatternRenaming(CmdRen);
+        else
+            shortenToAttempted(CmdRen);
+    }
     FileListBox1->refresh();
+}
+
+void TForm1::shortenToAttempted(TCmdRen& command) const
+{
+    command.Source.ValFin = static_cast<std::uint32_t>(command.Source.ValIni + lastBatchAttempted_ - 1);
 }
 
 void TForm1::ExeCmdRen()
 {
     const MessageLogView::FlushOnExit flushing(*renommeLog_);
-    BatchProgressDialog progress(this, progressDelayMs);
+    BatchProgressDialog progress(this, progressDelayMs, stopBatchesAfter);
     const BatchRun run = executePatternRenaming(CmdRen, *renommeLog_, &progress);
     lastBatchInterrupted_ = run.interrupted;
+    lastBatchAttempted_ = run.attempted;
     if (run.interrupted)
-        renommeLog_->appendLine(texts::interruptedLine(progress.stoppedAfter(), progress.batchSize()));
+        renommeLog_->appendLine(texts::interruptedLine(run.total - run.attempted, run.total));
 }
 
 void TForm1::ButtonAjouterSelectionClick([[maybe_unused]] QObject* Sender)
@@ -764,35 +778,52 @@ void TForm1::ButtonNumeroteClick([[maybe_unused]] QObject* Sender)
     if (!check.accepted)
         return;
 
-    BatchProgressDialog progress(this, progressDelayMs);
-    Regrets regrets = executeNumbering(check.record, FileListBoxSelection->names(), *numeroteLog_, &progress);
+    BatchProgressDialog progress(this, progressDelayMs, stopBatchesAfter);
+    std::vector<std::string> source = FileListBoxSelection->names();
+    Regrets regrets = executeNumbering(check.record, source, *numeroteLog_, &progress);
+    const std::size_t attempted = regrets.names.size();
     if (progress.interrupted()) {
-        // Every file has its name back: the numbering did not happen, so the source, the undo of the
-        // numbering before it and its button stay as they were.
-        numeroteLog_->appendLine(texts::interruptedLine(progress.stoppedAfter(), progress.batchSize()));
-        FileListBox1->refresh();
-        return;
+        numeroteLog_->appendLine(texts::interruptedLine(source.size() - attempted, source.size()));
+        if (attempted == 0) {
+            // Nothing was renamed: the source, the undo of the numbering before it and its button stay as
+            // they were.
+            FileListBox1->refresh();
+            return;
+        }
     }
     RegretsNumerote = check.record;
     FileListBoxRegrets = std::move(regrets);
     FileListBox1->refresh();
     ButtonNumeroteDefaire->setEnabled(true);
-    FileListBoxSelection->empty();
+    if (attempted == source.size()) {
+        FileListBoxSelection->empty();
+        return;
+    }
+    // Stopped: the names not attempted stay in the source, in their order, and the next number is the one
+    // after the last name numbered, so that numbering the rest carries the series on.
+    source.erase(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(attempted));
+    FileListBoxSelection->setNames(std::move(source));
+    LENRValIni->setText(QString::number(std::uint64_t { check.record.Dest.ValIni } + attempted));
 }
 
 void TForm1::ButtonNumeroteDefaireClick([[maybe_unused]] QObject* Sender)
 {
     const MessageLogView::FlushOnExit flushing(*numeroteLog_);
     std::vector<std::string> sourceBefore = FileListBoxSelection->names();
-    BatchProgressDialog progress(this, progressDelayMs);
-    executeNumberingUndo(
+    const auto toUndo = static_cast<std::uint64_t>(
+        std::count(FileListBoxRegrets.numbered.begin(), FileListBoxRegrets.numbered.end(), true));
+    BatchProgressDialog progress(this, progressDelayMs, stopBatchesAfter);
+    const std::size_t covered = executeNumberingUndo(
         RegretsNumerote, FileListBoxRegrets, *FileListBoxSelection, *numeroteLog_, &progress);
     FileListBox1->refresh();
     if (progress.interrupted()) {
-        // Every file still has its numbered name: the undo stays possible, and the source shows what it
-        // showed before.
-        numeroteLog_->appendLine(texts::interruptedLine(progress.stoppedAfter(), progress.batchSize()));
-        FileListBoxSelection->setNames(std::move(sourceBefore));
+        const auto left = static_cast<std::uint64_t>(
+            std::count(FileListBoxRegrets.numbered.begin(), FileListBoxRegrets.numbered.end(), true));
+        numeroteLog_->appendLine(texts::interruptedLine(left, toUndo));
+        // The names not given back are still numbered: the undo stays possible for them. With none given
+        // back, the source shows what it showed before.
+        if (covered == 0)
+            FileListBoxSelection->setNames(std::move(sourceBefore));
         return;
     }
     ButtonNumeroteDefaire->setEnabled(false);

@@ -68,6 +68,9 @@ public:
 
     // How long a batch runs before its progress dialog may appear.
     int progressDelayMs;
+    // For tests: every batch is stopped once phase one has attempted that many entries, as if the user had
+    // pressed "Interrompre" then.
+    std::optional<std::uint64_t> stopBatchesAfter;
 
     // Directly on the window's client area.
     PictureBox* Image1;
@@ -164,11 +167,15 @@ private:
     void chainTabOrder();
     void connectHandlers();
 
+    // After a stopped ExeCmdRen: ends the command's range at the last number it renamed.
+    void shortenToAttempted(TCmdRen& command) const;
     // MemoDossier's text as UTF-8, exactly as accepted.
     [[nodiscard]] std::string workingFolder() const;
 
-    // Whether the last run of ExeCmdRen was stopped by the user, every name given back.
+    // How the last run of ExeCmdRen ended: whether the user stopped it, and how many numbers of the range,
+    // from the first, it renamed.
     bool lastBatchInterrupted_ = false;
+    std::uint64_t lastBatchAttempted_ = 0;
     // Keeps the client areas of the group box and the tabbed containers at the layout's sizes.
     QStyle* clientAreaStyle_ = nullptr;
     // The message logs of the two pages, over MemoNumeroteMessages and MemoRenommeMessages.

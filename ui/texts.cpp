@@ -184,15 +184,18 @@ std::array<std::string, 11> aboutLines()
     };
 }
 
-const std::string_view kProgressPhaseOne = "Renommage en cours : étape 1 sur 2, noms temporaires...";
-const std::string_view kProgressPhaseTwo = "Renommage en cours : étape 2 sur 2, noms définitifs...";
-const std::string_view kProgressRestoring = "Interruption : les fichiers déjà traités reprennent leur nom...";
 const std::string_view kProgressInterrupt = "Interrompre";
 
-std::string interruptedLine(std::uint64_t done, std::uint64_t total)
+std::string progressLabel(bool phaseTwo, std::uint64_t done, std::uint64_t total)
 {
-    return "*** Interrompu par l'utilisateur après " + std::to_string(done) + " fichiers sur "
-        + std::to_string(total) + ": les fichiers traités ont repris leur nom.";
+    return std::string(phaseTwo ? "Étape 2 sur 2 : noms définitifs\n" : "Étape 1 sur 2 : noms temporaires\n")
+        + std::to_string(done) + " sur " + std::to_string(total);
+}
+
+std::string interruptedLine(std::uint64_t notAttempted, std::uint64_t total)
+{
+    return "*** Interrompu: " + std::to_string(notAttempted) + " renommages sur " + std::to_string(total)
+        + " n'ont pas été tentés.";
 }
 
 } // namespace kalvisto::texts

@@ -71,10 +71,10 @@ extern const std::array<std::string_view, 22> kExampleLines;
 
 // A long batch: the progress dialog's texts, and the log line that tells that the user stopped it after done
 // of its total entries and that every file it had reached was given its name back.
-extern const std::string_view kProgressPhaseOne;
-extern const std::string_view kProgressPhaseTwo;
-extern const std::string_view kProgressRestoring;
 extern const std::string_view kProgressInterrupt;
-[[nodiscard]] std::string interruptedLine(std::uint64_t done, std::uint64_t total);
+// The label of the progress dialog: the phase, then how many entries of the phase are done out of how many.
+[[nodiscard]] std::string progressLabel(bool phaseTwo, std::uint64_t done, std::uint64_t total);
+// The log line after an interrupted batch: notAttempted of total renames were not attempted.
+[[nodiscard]] std::string interruptedLine(std::uint64_t notAttempted, std::uint64_t total);
 
 } // namespace kalvisto::texts

@@ -17,6 +17,7 @@ using kalvisto::LineLog;
 using kalvisto::NumeroteFields;
 using kalvisto::TRegretsNumerote;
 using kalvisto::VectorNameList;
+using kalvisto::testing::nativePath;
 using kalvisto::testing::StopAfter;
 using kalvisto::testing::TempFolder;
 using Names = std::set<std::string>;
@@ -134,17 +135,17 @@ TEST(NumberingBatch, EntriesOfTheNumberingAndOfItsUndo)
         const kalvisto::NumberingBatch numbering(c.record, source);
         EXPECT_EQ(numbering.size(), 2u);
         numbering.entryAt(c.index, entry);
-        EXPECT_EQ(entry.current, c.numbering.current);
-        EXPECT_EQ(entry.temporary, c.numbering.temporary);
-        EXPECT_EQ(entry.final, c.numbering.final);
+        EXPECT_EQ(entry.current, nativePath(c.numbering.current));
+        EXPECT_EQ(entry.temporary, nativePath(c.numbering.temporary));
+        EXPECT_EQ(entry.final, nativePath(c.numbering.final));
 
         const kalvisto::Regrets regrets { source, { true, true } };
         const kalvisto::NumberingUndoBatch undo(c.record, regrets);
         EXPECT_EQ(undo.size(), 2u);
         undo.entryAt(c.index, entry);
-        EXPECT_EQ(entry.current, c.undo.current);
-        EXPECT_EQ(entry.temporary, c.undo.temporary);
-        EXPECT_EQ(entry.final, c.undo.final);
+        EXPECT_EQ(entry.current, nativePath(c.undo.current));
+        EXPECT_EQ(entry.temporary, nativePath(c.undo.temporary));
+        EXPECT_EQ(entry.final, nativePath(c.undo.final));
     }
 }
 
@@ -196,7 +197,7 @@ TEST(ExecuteNumbering, ThenUndoRestoresTheNamesAndRefillsTheSource)
     LineLog log;
     log.appendLine("what the numbering wrote");
 
-    const auto regrets = kalvisto::executeNumbering(rec, source, log);
+    auto regrets = kalvisto::executeNumbering(rec, source, log);
     EXPECT_EQ(folder.names(), (Names { "Im-01-z.jpg", "Im-02-a.jpg", "Im-03-m.jpg", "other.jpg" }));
 
     auto sourceList = VectorNameList {};
@@ -218,7 +219,7 @@ TEST(ExecuteNumbering, NameTwiceInTheSourceIsRenamedOnceWithItsFirstNumber)
     const auto rec = record(folder.path(), "", 1, 3, ".jpg");
     LineLog log;
 
-    const auto regrets = kalvisto::executeNumbering(rec, source, log);
+    auto regrets = kalvisto::executeNumbering(rec, source, log);
 
     const Lines numbering = {
         "*** Erreur: le fichier n'a pas pu être renommé.",
@@ -254,7 +255,7 @@ TEST(ExecuteNumbering, NewNameHeldOutsideTheSourceLeavesTheTemporaryName)
     LineLog log;
 
     const auto rec = record(folder.path(), "", 1, 3, ".jpg");
-    const auto regrets = kalvisto::executeNumbering(rec, { "a.jpg", "b.jpg" }, log);
+    auto regrets = kalvisto::executeNumbering(rec, { "a.jpg", "b.jpg" }, log);
     EXPECT_EQ(regrets.names, (Strings { "a.jpg", "b.jpg" }));
     EXPECT_EQ(regrets.numbered, (std::vector<bool> { true, false }));
 
@@ -354,8 +355,7 @@ TEST(ExecuteNumbering, InterruptedNumberingRenamesNothingAndLeavesNothingToUndo)
     LineLog log;
     StopAfter progress(kalvisto::kProgressStep);
 
-    const auto regrets
-        = kalvisto::executeNumbering(record(folder.path(), "", 0, 1, ""), source, log, &progress);
+    auto regrets = kalvisto::executeNumbering(record(folder.path(), "", 0, 1, ""), source, log, &progress);
 
     EXPECT_EQ(regrets.names, Strings {});
     EXPECT_EQ(log.lines, Lines {});
@@ -366,6 +366,37 @@ TEST(ExecuteNumbering, InterruptedNumberingRenamesNothingAndLeavesNothingToUndo)
     kalvisto::executeNumberingUndo(record(folder.path(), "", 0, 1, ""), regrets, sourceList, log);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), before);
+}
+
+TEST(ExecuteNumbering, InterruptedNumberingAndUndoKeepWhatTheyDidAndNothingMore)
+{
+    const TempFolder folder;
+    const Strings source = { "e.jpg", "c.jpg", "a.jpg", "d.jpg", "b.jpg" };
+    writeAll(folder, source);
+    const auto rec = record(folder.path(), "n", 1, 2, ".jpg");
+    LineLog log;
+
+    StopAfter numbering(3, 1);
+    auto regrets = kalvisto::executeNumbering(rec, source, log, &numbering);
+
+    EXPECT_EQ(regrets.names, (Strings { "e.jpg", "c.jpg", "a.jpg" }));
+    EXPECT_EQ(regrets.numbered, (std::vector<bool> { true, true, true }));
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(folder.names(), (Names { "b.jpg", "d.jpg", "n01.jpg", "n02.jpg", "n03.jpg" }));
+    EXPECT_EQ(folder.read("n03.jpg"), "a.jpg");
+
+    // The undo stopped after one name gives back that one only; the rest stay numbered and undoable.
+    VectorNameList sourceList;
+    StopAfter undo(1, 1);
+    EXPECT_EQ(kalvisto::executeNumberingUndo(rec, regrets, sourceList, log, &undo), 1u);
+    EXPECT_EQ(namesOf(sourceList), (Strings { "e.jpg" }));
+    EXPECT_EQ(regrets.numbered, (std::vector<bool> { false, true, true }));
+    EXPECT_EQ(folder.names(), (Names { "b.jpg", "d.jpg", "e.jpg", "n02.jpg", "n03.jpg" }));
+
+    EXPECT_EQ(kalvisto::executeNumberingUndo(rec, regrets, sourceList, log), 3u);
+    EXPECT_EQ(namesOf(sourceList), (Strings { "e.jpg", "c.jpg", "a.jpg" }));
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(folder.names(), (Names { "a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg" }));
 }
 
 } // namespace

@@ -18,6 +18,7 @@ namespace {
 using kalvisto::LineLog;
 using kalvisto::RenommerFields;
 using kalvisto::TCmdRen;
+using kalvisto::testing::nativePath;
 using kalvisto::testing::StopAfter;
 using kalvisto::testing::TempFolder;
 using Names = std::set<std::string>;
@@ -67,6 +68,7 @@ TEST(CheckRenommer, MarksEveryFaultyFieldAndRefuses)
     const std::string below = "Est attendu un entier plus grand ou égal au nombre initial";
     const std::string illegal = "*** Erreur: données illégales. Aucune action n'a été exécutée.";
     const std::string noFolder = "Il faut d'abord définir le dossier de travail.";
+    const std::string tooLong = "La plage ne doit pas dépasser 100000 numéros";
     const auto fields
         = [](const char* dossier, const char* valIni1, const char* valFin1, const char* valIni2) {
               return RenommerFields { .dossier = dossier,
@@ -93,6 +95,17 @@ TEST(CheckRenommer, MarksEveryFaultyFieldAndRefuses)
         { "no working folder", fields("", "1", "3", "1"), false, { noFolder, illegal }, {}, {}, {} },
         { "everything wrong", fields("", "x", "", "1.5"), false, { noFolder, illegal }, natural, natural,
             natural },
+        // The longest range is accepted, one more number is refused; the length is only judged on a start
+        // that was typed, and a range running below its start keeps its own message.
+        { "longest range", fields("/photos", "1", "100000", "1"), true, {}, {}, {}, {} },
+        { "longest range at the top", fields("/photos", "4294867296", "4294967295", "1"), true, {}, {}, {},
+            {} },
+        { "range too long", fields("/photos", "1", "100001", "1"), false, { illegal }, {}, tooLong, {} },
+        { "whole 32-bit range", fields("/photos", "0", "4294967295", "1"), false, { illegal }, {}, tooLong,
+            {} },
+        { "too long after an invalid start", fields("/photos", "abc", "200000", "1"), false, { illegal },
+            natural, {}, {} },
+        { "too long and below", fields("/photos", "300000", "5", "1"), false, { illegal }, {}, below, {} },
         // A message left in a field is itself no number: the next click fails on it again.
         { "messages left in the fields", fields("/photos", natural.c_str(), below.c_str(), natural.c_str()),
             false, { illegal }, natural, natural, natural },
@@ -166,9 +179,7 @@ TEST(PatternBatch, EntriesTranslateTheRangeAndTheDestinationCountsIn32Bits)
         { wrapping, 0, { "/p/s10.x", "/p/d4294967294.y.temp", "/p/d4294967294.y" } },
         { wrapping, 1, { "/p/s11.x", "/p/d4294967295.y.temp", "/p/d4294967295.y" } },
         { wrapping, 2, { "/p/s12.x", "/p/d0.y.temp", "/p/d0.y" } },
-#ifndef _WIN32
         { typed, 0, { "/p/a/1/b", "/p/c/1/d.temp", "/p/c/1/d" } },
-#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected.current);
@@ -176,9 +187,9 @@ TEST(PatternBatch, EntriesTranslateTheRangeAndTheDestinationCountsIn32Bits)
         // The strings are reused from entry to entry: start from a longer entry to show nothing is left over.
         kalvisto::BatchEntry entry { std::string(100, 'x'), std::string(100, 'y'), std::string(100, 'z') };
         batch.entryAt(c.index, entry);
-        EXPECT_EQ(entry.current, c.expected.current);
-        EXPECT_EQ(entry.temporary, c.expected.temporary);
-        EXPECT_EQ(entry.final, c.expected.final);
+        EXPECT_EQ(entry.current, nativePath(c.expected.current));
+        EXPECT_EQ(entry.temporary, nativePath(c.expected.temporary));
+        EXPECT_EQ(entry.final, nativePath(c.expected.final));
     }
 }
 
@@ -426,6 +437,26 @@ TEST(ExecutePatternRenaming, InterruptedBatchLeavesEveryFileAsItWas)
     EXPECT_EQ(folder.names(), before);
     EXPECT_EQ(folder.read("s00001"), "1");
     EXPECT_EQ(folder.read(numbered("s", count, 5, "")), std::to_string(count));
+}
+
+TEST(ExecutePatternRenaming, InterruptedBatchFinishesTheNumbersAttempted)
+{
+    const TempFolder folder;
+    writeSeries(folder, "s", 1, 10, 2, ".jpg");
+    LineLog log;
+    StopAfter progress(4, 1);
+
+    const auto run = kalvisto::executePatternRenaming(
+        command(folder.path(), { "s", 1, 10, 2, ".jpg" }, { "d", 100, 3, ".jpg" }), log, &progress);
+
+    EXPECT_TRUE(run.interrupted);
+    EXPECT_EQ(run.total, 10u);
+    EXPECT_EQ(run.attempted, 4u);
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(folder.names(),
+        (Names { "d100.jpg", "d101.jpg", "d102.jpg", "d103.jpg", "s05.jpg", "s06.jpg", "s07.jpg", "s08.jpg",
+            "s09.jpg", "s10.jpg" }));
+    EXPECT_EQ(folder.read("d103.jpg"), "4");
 }
 
 } // namespace

@@ -308,8 +308,9 @@ TEST(RunBatch, SeparatorInANamePartMovesIntoAnExistingSubfolderOnly)
 // Records every call and stops phase one once it has gone through stopAt entries.
 class StoppingProgress final : public kalvisto::BatchProgress {
 public:
-    explicit StoppingProgress(std::uint64_t stopAt)
+    explicit StoppingProgress(std::uint64_t stopAt, std::uint64_t every = kalvisto::kProgressStep)
         : stopAt_(stopAt)
+        , every_(every)
     {
     }
     bool carryOn(BatchPhase phase, std::uint64_t done, std::uint64_t total) override
@@ -317,6 +318,7 @@ public:
         calls.push_back({ phase, done, total });
         return phase == BatchPhase::Two || done < stopAt_;
     }
+    std::uint64_t reportEvery() const override { return every_; }
 
     struct Call {
         BatchPhase phase;
@@ -328,6 +330,7 @@ public:
 
 private:
     std::uint64_t stopAt_;
+    std::uint64_t every_;
 };
 
 TEST(RunBatch, ReportsProgressAtEachPhaseAndEveryStep)
@@ -407,6 +410,75 @@ TEST(RunBatch, InterruptionGivesEveryMovedFileItsNameBack)
         { BatchPhase::Two, 0, moved },
     };
     EXPECT_EQ(progress.calls, calls);
+}
+
+TEST(RunBatch, InterruptionFinishesTheEntriesAttemptedAndLeavesTheRest)
+{
+    const TempFolder folder;
+    std::vector<BatchEntry> entries;
+    for (int i = 0; i < 20; ++i) {
+        const std::string a = "a" + std::to_string(i);
+        const std::string b = "b" + std::to_string(i);
+        folder.write(a, a);
+        entries.push_back({ folder.at(a), folder.at(b + ".temp"), folder.at(b) });
+    }
+    // A name held outside the batch fails as it would in a whole run, and stops nothing else.
+    folder.write("b3", "outside");
+    LineLog log;
+    StoppingProgress progress(12, 1);
+
+    const auto run = kalvisto::runBatch(EntryListBatch(std::move(entries)), log, kalvisto::kPatternPhaseOne,
+        kalvisto::kPatternPhaseTwo, &progress);
+
+    EXPECT_TRUE(run.interrupted);
+    EXPECT_EQ(run.total, 20u);
+    EXPECT_EQ(run.attempted, 12u);
+    const Lines expected = { "*** Erreur: le fichier n'a pas pu être renommé.",
+        "    Nom temporaire = " + folder.at("b3.temp"), "    Nouveau nom    = " + folder.at("b3") };
+    EXPECT_EQ(log.lines, expected);
+    Names after = { "b3", "b3.temp" };
+    for (int i = 0; i < 20; ++i) {
+        if (i != 3)
+            after.insert((i < 12 ? "b" : "a") + std::to_string(i));
+    }
+    EXPECT_EQ(folder.names(), after);
+    EXPECT_EQ(folder.read("b3"), "outside");
+    EXPECT_EQ(folder.read("b11"), "a11");
+    EXPECT_EQ(progress.calls.size(), 13u + 12u);
+    EXPECT_EQ(progress.calls.back(), (StoppingProgress::Call { BatchPhase::Two, 11, 12 }));
+}
+
+TEST(RunBatch, InterruptionGivesBackTheEntriesThatWaitOnFilesNotAttempted)
+{
+    // Entries 0 to 4 take names of their own; 5 to 9 shift a series up by one. Stopped after 8 entries,
+    // entry 7 wants the name of entry 8, not attempted, so it goes back; then 6 wants 7's and 5 wants 6's.
+    const TempFolder folder;
+    std::vector<BatchEntry> entries;
+    for (int i = 0; i < 5; ++i) {
+        folder.write("a" + std::to_string(i), "a" + std::to_string(i));
+        entries.push_back({ folder.at("a" + std::to_string(i)), folder.at("b" + std::to_string(i) + ".temp"),
+            folder.at("b" + std::to_string(i)) });
+    }
+    for (int i = 5; i < 10; ++i) {
+        const std::string to = "c" + std::to_string(i + 1);
+        folder.write("c" + std::to_string(i), "c" + std::to_string(i));
+        entries.push_back({ folder.at("c" + std::to_string(i)), folder.at(to + ".temp"), folder.at(to) });
+    }
+    LineLog log;
+    StoppingProgress progress(8, 1);
+
+    const auto run = kalvisto::runBatch(EntryListBatch(std::move(entries)), log, kalvisto::kPatternPhaseOne,
+        kalvisto::kPatternPhaseTwo, &progress);
+
+    EXPECT_TRUE(run.interrupted);
+    EXPECT_EQ(run.attempted, 5u);
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(folder.names(), (Names { "b0", "b1", "b2", "b3", "b4", "c5", "c6", "c7", "c8", "c9" }));
+    for (int i = 5; i < 10; ++i)
+        EXPECT_EQ(folder.read("c" + std::to_string(i)), "c" + std::to_string(i));
+    // Three names given back, then the five entries kept.
+    EXPECT_EQ(progress.calls.size(), 9u + 3u + 5u);
+    EXPECT_EQ(progress.calls.back(), (StoppingProgress::Call { BatchPhase::Two, 7, 8 }));
 }
 
 TEST(RunBatch, StopAtTheStartRenamesNothing)

@@ -122,7 +122,7 @@ void BatchFeedbackTest::interruptStopsPhaseOneOnly()
     QVERIFY(dialog && dialog->isVisible());
     QCOMPARE(dialog->windowModality(), Qt::WindowModal);
     QCOMPARE(dialog->findChild<QLabel*>()->text(),
-        QStringLiteral("Renommage en cours : étape 1 sur 2, noms temporaires..."));
+        QStringLiteral("Étape 1 sur 2 : noms temporaires\n4096 sur 10000"));
     auto* button = dialog->findChild<QPushButton*>();
     QVERIFY(button);
     QCOMPARE(button->text(), QStringLiteral("Interrompre"));
@@ -130,14 +130,13 @@ void BatchFeedbackTest::interruptStopsPhaseOneOnly()
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(!progress.carryOn(BatchPhase::One, 8192, 10000));
     QVERIFY(progress.interrupted());
-    QCOMPARE(progress.stoppedAfter(), std::uint64_t(8192));
-    QCOMPARE(progress.batchSize(), std::uint64_t(10000));
 
-    // What follows, the names given back, cannot be stopped: no button, and a stop asked for is ignored.
+    // Phase two, over what phase one attempted, cannot be stopped: no button, and a stop asked for is
+    // ignored.
     QVERIFY(progress.carryOn(BatchPhase::Two, 0, 8192));
     QVERIFY(!dialog->findChild<QPushButton*>());
-    QCOMPARE(dialog->findChild<QLabel*>()->text(),
-        QStringLiteral("Interruption : les fichiers déjà traités reprennent leur nom..."));
+    QCOMPARE(
+        dialog->findChild<QLabel*>()->text(), QStringLiteral("Étape 2 sur 2 : noms définitifs\n0 sur 8192"));
     dialog->cancel();
     QVERIFY(progress.carryOn(BatchPhase::Two, 4096, 8192));
 }

@@ -29,6 +29,7 @@ namespace {
 const QString kIllegal = QStringLiteral("*** Erreur: données illégales. Aucune action n'a été exécutée.");
 const QString kNaturalExpected = QStringLiteral("Un nombre entier naturel est attendu");
 const QString kFinalBelow = QStringLiteral("Est attendu un entier plus grand ou égal au nombre initial");
+const QString kTooLong = QStringLiteral("La plage ne doit pas dépasser 100000 numéros");
 const QString kNoFolder = QStringLiteral("Il faut d'abord définir le dossier de travail.");
 const QString kHeader = QStringLiteral("*** Erreur: le fichier n'a pas pu être renommé.");
 const QString kHeaderBlank = QStringLiteral("*** Erreur: le fichier n'a pas pu être renommé. ");
@@ -141,6 +142,8 @@ private Q_SLOTS:
     void nameThatIsNotUtf8();
     void folderNameWithANoBreakSpace();
     void longBatchesCanBeInterrupted();
+    void interruptedRenommerAndItsUndo();
+    void interruptedNumberingAndItsUndo();
     void shortBatchesShowNoProgress();
 };
 
@@ -223,6 +226,10 @@ void WindowCommandsTest::renommerFieldMessages_data()
         << true << "abc"
         << "3"
         << "1" << QStringList { kNaturalExpected, "3", "1" } << QStringList { kIllegal };
+    QTest::newRow("range of 100001 numbers")
+        << true << "1"
+        << "100001"
+        << "1" << QStringList { "1", kTooLong, "1" } << QStringList { kIllegal };
     QTest::newRow("destination -1") << true << "1"
                                     << "1"
                                     << "-1" << QStringList { "1", "1", kNaturalExpected }
@@ -265,7 +272,7 @@ void WindowCommandsTest::renommerFieldMessages()
         QVERIFY(!f.window->ButtonDefaire->isEnabled());
         QCOMPARE(f.window->CmdRen.Dossier, std::string());
         for (auto& field : fieldsAfter) {
-            if (field == kFinalBelow)
+            if (field == kFinalBelow || field == kTooLong)
                 field = kNaturalExpected;
         }
     }
@@ -549,69 +556,188 @@ void WindowCommandsTest::folderNameWithANoBreakSpace()
     QCOMPARE(w.CmdRen.Dossier, photos);
 }
 
+namespace {
+
+// Whatever a stop left, every file is there once, and none under a temporary name.
+void expectNoFileLost(const TempFolder& folder, const std::set<std::string>& contents)
+{
+    std::set<std::string> found;
+    for (const auto& name : folder.names()) {
+        QVERIFY2(!QString::fromStdString(name).endsWith(QStringLiteral(".temp")), name.c_str());
+        QVERIFY2(found.insert(folder.read(name)).second, name.c_str());
+    }
+    QCOMPARE(found, contents);
+}
+
+} // namespace
+
 void WindowCommandsTest::longBatchesCanBeInterrupted()
 {
     Fixture f;
     TForm1& w = *f.window;
     constexpr int kFiles = 10000;
-    Names names;
+    std::set<std::string> contents;
     for (int number = 1; number <= kFiles; ++number) {
         char name[32];
         std::snprintf(name, sizeof name, "f-%05d.x", number);
-        f.folder.write(name);
-        names.insert(name);
+        f.folder.write(name, name);
+        contents.insert(name);
     }
     acceptFolder(w, f.folder.path());
     w.progressDelayMs = 0;
     Interrupter interrupter(&w);
 
-    // A shift by one over the whole series: the engine gives every name back when stopped.
-    w.MenuItemRenomme->trigger();
-    fillRenomme(w, "f-", "1", "10000", 5, ".x", "f-", "2", 5, ".x");
-    interrupter.arm();
-    click(w.ButtonRenommer);
-    QCOMPARE(interrupter.clicks, 1);
-    QVERIFY(interrupter.shown >= 1);
-    QCOMPARE(f.folder.names(), names);
-    QStringList log = logLines(w.MemoRenommeMessages);
-    QVERIFY(!log.isEmpty());
-    QVERIFY2(log.last().startsWith(QStringLiteral("*** Interrompu par l'utilisateur après ")),
-        qPrintable(log.last()));
-    QVERIFY2(
-        log.last().endsWith(QStringLiteral(" fichiers sur 10000: les fichiers traités ont repris leur nom.")),
-        qPrintable(log.last()));
-    // The command did not happen: nothing to undo.
-    QVERIFY(!w.ButtonDefaire->isEnabled());
-    QCOMPARE(w.CmdRen.Dossier, std::string());
-    QVERIFY(!w.findChild<QProgressDialog*>());
-
-    // The same for a numbering: the source, the undo and its button stay as they were.
+    // The button of the dialog: the numbering stops somewhere in phase one, finishes what it attempted and
+    // keeps the rest in the source.
     w.MenuItemNumerote->trigger();
     w.FileListBox1->setFocus();
     QTest::keyClick(w.FileListBox1, Qt::Key_A, Qt::ControlModifier);
     click(w.ButtonAjouterSelection);
-    QCOMPARE(w.FileListBoxSelection->count(), std::size_t(kFiles));
     fillNumerote(w, "g-", "1", 5, ".x");
     interrupter.arm();
     click(w.ButtonNumerote);
-    QCOMPARE(interrupter.clicks, 2);
-    QCOMPARE(f.folder.names(), names);
-    log = logLines(w.MemoNumeroteMessages);
-    QVERIFY(!log.isEmpty());
-    QVERIFY2(log.last().startsWith(QStringLiteral("*** Interrompu par l'utilisateur après ")),
-        qPrintable(log.last()));
-    QCOMPARE(w.FileListBoxSelection->count(), std::size_t(kFiles));
-    QVERIFY(!w.ButtonNumeroteDefaire->isEnabled());
-    QVERIFY(w.FileListBoxRegrets.names.empty());
+    QCOMPARE(interrupter.clicks, 1);
+    QVERIFY(interrupter.shown >= 1);
+    QVERIFY(!w.findChild<QProgressDialog*>());
+    expectNoFileLost(f.folder, contents);
+    const std::size_t numbered = w.FileListBoxRegrets.names.size();
+    QVERIFY(numbered < std::size_t(kFiles));
+    QCOMPARE(w.FileListBoxSelection->count(), kFiles - numbered);
+    const QStringList log = logLines(w.MemoNumeroteMessages);
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.last(),
+        QStringLiteral("*** Interrompu: %1 renommages sur 10000 n'ont pas été tentés.")
+            .arg(kFiles - numbered));
     QCOMPARE(f.errors.texts, QStringList());
 
-    // Left to run, the same numbering goes through, and its undo too.
+    // Left to run, the rest is numbered on from where the series stopped.
     click(w.ButtonNumerote);
-    QCOMPARE(interrupter.clicks, 2);
+    QCOMPARE(interrupter.clicks, 1);
     QVERIFY(f.folder.exists("g-10000.x"));
-    QVERIFY(!f.folder.exists("f-00001.x"));
+    QCOMPARE(f.folder.read("g-10000.x"), std::string("f-10000.x"));
+    QCOMPARE(f.folder.read("g-00001.x"), std::string("f-00001.x"));
+    QCOMPARE(w.FileListBoxSelection->count(), std::size_t(0));
+}
+
+void WindowCommandsTest::interruptedRenommerAndItsUndo()
+{
+    Fixture f;
+    TForm1& w = *f.window;
+    std::set<std::string> contents;
+    Names before;
+    for (int number = 1; number <= 10; ++number) {
+        const std::string name = "s" + std::to_string(number) + ".jpg";
+        f.folder.write(name, name);
+        contents.insert(name);
+        before.insert(name);
+    }
+    acceptFolder(w, f.folder.path());
+    w.MenuItemRenomme->trigger();
+
+    // A shift by one stopped anywhere: each attempted file wants a name that one not attempted still holds,
+    // so nothing is renamed and the command counts as not done.
+    fillRenomme(w, "s", "1", "10", 1, ".jpg", "s", "2", 1, ".jpg");
+    w.stopBatchesAfter = 3;
+    click(w.ButtonRenommer);
+    QCOMPARE(f.folder.names(), before);
+    QCOMPARE(logLines(w.MemoRenommeMessages),
+        QStringList { QStringLiteral("*** Interrompu: 10 renommages sur 10 n'ont pas été tentés.") });
+    QVERIFY(!w.ButtonDefaire->isEnabled());
+    QCOMPARE(w.CmdRen.Dossier, std::string());
+
+    // Into a pattern of its own: the first three numbers are renamed, and the command's range ends there.
+    fillRenomme(w, "s", "1", "10", 1, ".jpg", "d", "100", 3, ".jpg");
+    click(w.ButtonRenommer);
+    QCOMPARE(f.folder.names(),
+        (Names { "d100.jpg", "d101.jpg", "d102.jpg", "s4.jpg", "s5.jpg", "s6.jpg", "s7.jpg", "s8.jpg",
+            "s9.jpg", "s10.jpg" }));
+    QCOMPARE(logLines(w.MemoRenommeMessages),
+        QStringList { QStringLiteral("*** Interrompu: 7 renommages sur 10 n'ont pas été tentés.") });
+    QVERIFY(w.ButtonDefaire->isEnabled());
+    QCOMPARE(w.CmdRen.Source.ValIni, 1u);
+    QCOMPARE(w.CmdRen.Source.ValFin, 3u);
+    expectNoFileLost(f.folder, contents);
+
+    // Its undo gives back exactly those three, no more.
+    w.stopBatchesAfter.reset();
+    click(w.ButtonDefaire);
+    QCOMPARE(f.folder.names(), before);
+    QCOMPARE(logLines(w.MemoRenommeMessages), QStringList());
+
+    // An undo stopped half-way ends its own range where it stopped: the next undo renames forward only what
+    // it gave back.
+    fillRenomme(w, "s", "1", "10", 1, ".jpg", "d", "100", 3, ".jpg");
+    click(w.ButtonRenommer);
+    w.stopBatchesAfter = 4;
+    click(w.ButtonDefaire);
+    QCOMPARE(f.folder.names(),
+        (Names { "s1.jpg", "s2.jpg", "s3.jpg", "s4.jpg", "d104.jpg", "d105.jpg", "d106.jpg", "d107.jpg",
+            "d108.jpg", "d109.jpg" }));
+    QCOMPARE(logLines(w.MemoRenommeMessages),
+        QStringList { QStringLiteral("*** Interrompu: 6 renommages sur 10 n'ont pas été tentés.") });
+    QCOMPARE(w.CmdRen.Source.Debut, std::string("d"));
+    QCOMPARE(w.CmdRen.Source.ValIni, 100u);
+    QCOMPARE(w.CmdRen.Source.ValFin, 103u);
+    w.stopBatchesAfter.reset();
+    click(w.ButtonDefaire);
+    QCOMPARE(f.folder.names(),
+        (Names { "d100.jpg", "d101.jpg", "d102.jpg", "d103.jpg", "d104.jpg", "d105.jpg", "d106.jpg",
+            "d107.jpg", "d108.jpg", "d109.jpg" }));
+    expectNoFileLost(f.folder, contents);
+    QCOMPARE(f.errors.texts, QStringList());
+}
+
+void WindowCommandsTest::interruptedNumberingAndItsUndo()
+{
+    Fixture f;
+    TForm1& w = *f.window;
+    const std::vector<std::string> source { "e.jpg", "c.jpg", "a.jpg", "d.jpg", "b.jpg" };
+    std::set<std::string> contents;
+    for (const auto& name : source) {
+        f.folder.write(name, name);
+        contents.insert(name);
+    }
+    acceptFolder(w, f.folder.path());
+    w.MenuItemNumerote->trigger();
+
+    // Stopped after two names: those two are numbered and are what the undo knows; the other three stay in
+    // the source, in their order, and the next number is the one after the last given.
+    w.FileListBoxSelection->setNames(source);
+    fillNumerote(w, "n", "7", 2, ".jpg");
+    w.stopBatchesAfter = 2;
+    click(w.ButtonNumerote);
+    QCOMPARE(f.folder.names(), (Names { "n07.jpg", "n08.jpg", "a.jpg", "d.jpg", "b.jpg" }));
+    QCOMPARE(f.folder.read("n08.jpg"), std::string("c.jpg"));
+    QCOMPARE(w.FileListBoxRegrets.names, (std::vector<std::string> { "e.jpg", "c.jpg" }));
+    QCOMPARE(w.FileListBoxSelection->names(), (std::vector<std::string> { "a.jpg", "d.jpg", "b.jpg" }));
+    QCOMPARE(w.LENRValIni->text(), QStringLiteral("9"));
+    QVERIFY(w.ButtonNumeroteDefaire->isEnabled());
+    QCOMPARE(logLines(w.MemoNumeroteMessages),
+        QStringList { QStringLiteral("*** Interrompu: 3 renommages sur 5 n'ont pas été tentés.") });
+
+    // The rest goes on from there.
+    w.stopBatchesAfter.reset();
+    click(w.ButtonNumerote);
+    QCOMPARE(f.folder.names(), (Names { "n07.jpg", "n08.jpg", "n09.jpg", "n10.jpg", "n11.jpg" }));
+    QCOMPARE(f.folder.read("n11.jpg"), std::string("b.jpg"));
+    QCOMPARE(w.FileListBoxSelection->count(), std::size_t(0));
+
+    // Its undo stopped after one name gives that one back; the others stay numbered, and the undo stays
+    // possible for them.
+    w.stopBatchesAfter = 1;
     click(w.ButtonNumeroteDefaire);
-    QCOMPARE(f.folder.names(), names);
+    QCOMPARE(f.folder.names(), (Names { "n07.jpg", "n08.jpg", "a.jpg", "n10.jpg", "n11.jpg" }));
+    QCOMPARE(w.FileListBoxSelection->names(), (std::vector<std::string> { "a.jpg" }));
+    QVERIFY(w.ButtonNumeroteDefaire->isEnabled());
+    QCOMPARE(logLines(w.MemoNumeroteMessages).last(),
+        QStringLiteral("*** Interrompu: 2 renommages sur 3 n'ont pas été tentés."));
+    w.stopBatchesAfter.reset();
+    click(w.ButtonNumeroteDefaire);
+    QCOMPARE(f.folder.names(), (Names { "n07.jpg", "n08.jpg", "a.jpg", "d.jpg", "b.jpg" }));
+    QCOMPARE(w.FileListBoxSelection->names(), (std::vector<std::string> { "a.jpg", "d.jpg", "b.jpg" }));
+    QVERIFY(!w.ButtonNumeroteDefaire->isEnabled());
+    expectNoFileLost(f.folder, contents);
+    QCOMPARE(f.errors.texts, QStringList());
 }
 
 void WindowCommandsTest::shortBatchesShowNoProgress()
