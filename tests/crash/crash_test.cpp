@@ -29,9 +29,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -202,12 +200,31 @@ bool killAndReap(const Child& child)
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// Plain system calls: thousands of files per kill, in the sanitizer build too.
 void layOut(const TempFolder& folder, std::uint64_t files)
 {
     for (std::uint64_t file = 0; file < files; ++file) {
-        std::ofstream out(fs::path(folder.at(oldName(file))), std::ios::binary);
-        out << contentOf(file);
+        const std::string content = contentOf(file);
+        const int fd = ::open(folder.at(oldName(file)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        const bool written
+            = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+        ::close(fd);
+        ASSERT_TRUE(written);
     }
+}
+
+std::string contentAt(const std::string& path)
+{
+    std::string content;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return content;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        content.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    return content;
 }
 
 enum class Where { Old, Temporary, Final };
@@ -232,8 +249,7 @@ Outcome inspect(const TempFolder& folder, Command command, std::uint64_t files, 
     std::map<std::uint64_t, std::vector<std::string>> names;
     for (const auto& entry : fs::directory_iterator(fs::path(folder.path()))) {
         const std::string name = entry.path().filename().string();
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string content(std::istreambuf_iterator<char>(in), {});
+        const std::string content = contentAt(entry.path().string());
         const std::uint64_t file = content.rfind("file ", 0) == 0
             ? std::strtoull(content.c_str() + 5, nullptr, 10)
             : std::numeric_limits<std::uint64_t>::max();
