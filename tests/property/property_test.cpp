@@ -179,9 +179,11 @@ std::vector<std::string> contentsOf(const Tree& tree)
 }
 
 // Lays a random folder out under root: several numbered series with gaps, some of their temporary names
-// already taken, folders bearing names the commands will want, files in subfolders, odd names.
-void layOut(Rng& rng, const std::string& root)
+// already taken, folders bearing names the commands will want, files in subfolders, odd names. Returns the
+// patterns of the series, which the commands then aim at more often than at random.
+std::vector<kalvisto::NamePattern> layOut(Rng& rng, const std::string& root)
 {
+    std::vector<kalvisto::NamePattern> patterns;
     std::uint64_t made = 0;
     const auto makeFile = [&](const std::string& name) {
         const std::string at = root + "/" + name;
@@ -207,6 +209,7 @@ void layOut(Rng& rng, const std::string& root)
     const std::uint64_t series = 1 + below(rng, 4);
     for (std::uint64_t s = 0; s < series; ++s) {
         const kalvisto::NamePattern pattern = randomPattern(rng);
+        patterns.push_back(pattern);
         for (std::uint64_t number = 0; number < 16; ++number) {
             const std::string name = kalvisto::numberedName(pattern, number);
             const auto roll = below(rng, 100);
@@ -229,6 +232,7 @@ void layOut(Rng& rng, const std::string& root)
         if (chance(rng, 40))
             makeFile(name);
     }
+    return patterns;
 }
 
 void copyTree(const Tree& tree, const std::string& root)
@@ -335,7 +339,7 @@ public:
     {
         ASSERT_EQ(work_.path().size(), twin_.path().size());
         const AllThroughTheFallback road(fallback_);
-        layOut(rng_, work_.path());
+        series_ = layOut(rng_, work_.path());
         const Tree laid = treeOf(work_.path());
         copyTree(laid, twin_.path());
         ASSERT_EQ(treeOf(twin_.path()), laid);
@@ -372,13 +376,22 @@ public:
     }
 
 private:
+    // Most commands aim at a series of the folder, so that renames succeed as well as fail, and many a new
+    // name is one that another file of the folder or of the batch holds.
+    kalvisto::NamePattern aimedPattern(unsigned percent)
+    {
+        if (chance(rng_, percent))
+            return series_[below(rng_, series_.size())];
+        return randomPattern(rng_);
+    }
+
     // "Renommer" with fields as a user might fill them, valid or not.
     void renommer()
     {
         kalvisto::RenommerFields fields;
         fields.dossier = chance(rng_, 5) ? std::string() : work_.path();
-        const kalvisto::NamePattern source = randomPattern(rng_);
-        const kalvisto::NamePattern dest = randomPattern(rng_);
+        const kalvisto::NamePattern source = aimedPattern(75);
+        const kalvisto::NamePattern dest = aimedPattern(50);
         fields.debut1 = source.Debut;
         fields.nbChi1 = source.NbChi;
         fields.fin1 = source.Fin;
@@ -460,7 +473,7 @@ private:
         kalvisto::NumeroteFields fields;
         fields.dossier = work_.path();
         fields.sourceCount = source_.count();
-        const kalvisto::NamePattern dest = randomPattern(rng_);
+        const kalvisto::NamePattern dest = aimedPattern(50);
         fields.debut = dest.Debut;
         fields.nbChi = dest.NbChi;
         fields.fin = chance(rng_, 35) ? std::string("*") : dest.Fin;
@@ -527,6 +540,7 @@ private:
     TempFolder work_;
     TempFolder twin_;
     std::vector<std::string> contents_;
+    std::vector<kalvisto::NamePattern> series_;
     kalvisto::VectorNameList source_;
     kalvisto::TCmdRen cmdRen_;
     bool defaireEnabled_ = false;
