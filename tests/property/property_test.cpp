@@ -20,6 +20,7 @@
 #include "engine/batch_rename.h"
 #include "engine/names.h"
 #include "engine/rename_primitive.h"
+#include "tests/support/stop_after.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -267,10 +268,35 @@ struct Replay {
     std::uint64_t failures = 0;
 };
 
+// How many entries, from the first, a batch stopped before entry reached can finish, found the slow way:
+// the most entries none of whose final paths is the current path of a file that stays where it is, one
+// phase one did not reach or one it moved that is beyond them and so gets its name back.
+std::uint64_t finishable(const Batch& batch, std::uint64_t reached, const std::vector<bool>& moved)
+{
+    std::vector<BatchEntry> entries(batch.size());
+    for (std::uint64_t index = 0; index < batch.size(); ++index)
+        batch.entryAt(index, entries[index]);
+    for (std::uint64_t count = reached; count > 0; --count) {
+        bool free = true;
+        for (std::uint64_t entry = 0; entry < count && free; ++entry) {
+            for (std::uint64_t other = count; other < entries.size() && free; ++other) {
+                const bool stays = other >= reached || moved[other];
+                free = !(stays && entries[entry].final == entries[other].current);
+            }
+        }
+        if (free)
+            return count;
+    }
+    return 0;
+}
+
 // Runs batch's two phases on the twin, whose path replaces the working folder's at the start of each path,
-// and writes the blocks that the working folder's log must receive.
+// and writes the blocks that the working folder's log must receive. A batch stopped before entry stop of
+// phase one finishes only its first finished entries (the engine's choice, told by the run) and gives the
+// names of the other files it moved back, last moved first.
 Replay replay(const Batch& batch, const FailureBlock& phaseOne, const FailureBlock& phaseTwo,
-    const std::string& folder, const std::string& twin, bool fallback)
+    const std::string& folder, const std::string& twin, bool fallback, std::uint64_t stop,
+    std::uint64_t finished)
 {
     Replay result;
     const auto onTwin = [&](const std::string& path) {
@@ -283,14 +309,29 @@ Replay replay(const Batch& batch, const FailureBlock& phaseOne, const FailureBlo
         result.lines.push_back(std::string(variant.secondLabel) + second);
         ++result.failures;
     };
+    const std::uint64_t reached = std::min(stop, batch.size());
+    EXPECT_LE(finished, reached) << "a stopped batch finished entries that phase one never reached";
     BatchEntry entry;
-    for (std::uint64_t index = 0; index < batch.size(); ++index) {
+    std::vector<bool> moved;
+    for (std::uint64_t index = 0; index < reached; ++index) {
         batch.entryAt(index, entry);
         ++result.renames;
-        if (!kernelRename(onTwin(entry.current), onTwin(entry.temporary), fallback))
+        moved.push_back(kernelRename(onTwin(entry.current), onTwin(entry.temporary), fallback));
+        if (!moved.back())
             block(phaseOne, entry.current, entry.temporary);
     }
-    for (std::uint64_t index = 0; index < batch.size(); ++index) {
+    if (reached < batch.size()) {
+        EXPECT_EQ(finished, finishable(batch, reached, moved)) << "entries a stopped batch finished";
+    }
+    for (std::uint64_t index = reached; index-- > std::min(finished, reached);) {
+        if (!moved[index])
+            continue;
+        batch.entryAt(index, entry);
+        ++result.renames;
+        if (!kernelRename(onTwin(entry.temporary), onTwin(entry.current), fallback))
+            block(phaseTwo, entry.temporary, entry.current);
+    }
+    for (std::uint64_t index = 0; index < std::min(finished, reached); ++index) {
         batch.entryAt(index, entry);
         ++result.renames;
         const bool renamed = kernelRename(onTwin(entry.temporary), onTwin(entry.final), fallback);
@@ -308,6 +349,7 @@ struct Counts {
     std::uint64_t fallbackCases = 0;
     std::uint64_t commands = 0; // batches run: commands and undos that passed their checks
     std::uint64_t refused = 0; // commands refused by their checks
+    std::uint64_t stopped = 0; // batches stopped in phase one, as by "Interrompre"
     std::uint64_t edits = 0; // source list edits
     std::uint64_t renames = 0;
     std::uint64_t failedRenames = 0;
@@ -385,6 +427,14 @@ private:
         return randomPattern(rng_);
     }
 
+    // Where a batch of size entries is stopped, as a user pressing "Interrompre" would: now and then before
+    // one of its entries, mostly never.
+    std::uint64_t stopFor(std::uint64_t size)
+    {
+        const std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
+        return chance(rng_, 25) ? below(rng_, size + 1) : never;
+    }
+
     // "Renommer" with fields as a user might fill them, valid or not.
     void renommer()
     {
@@ -428,12 +478,14 @@ private:
     {
         const kalvisto::PatternBatch batch(cmdRen_);
         ASSERT_LE(batch.size(), 64U) << what << ": a range the fields never asked for";
-        const Replay expected = replay(batch, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo,
-            work_.path(), twin_.path(), fallback_);
+        const std::uint64_t stop = stopFor(batch.size());
+        kalvisto::testing::StopAfter progress(stop, 1);
         kalvisto::LineLog log;
-        const kalvisto::BatchRun run = kalvisto::executePatternRenaming(cmdRen_, log);
-        EXPECT_FALSE(run.interrupted) << what;
-        checkAfter(what, expected, log.lines);
+        const kalvisto::BatchRun run = kalvisto::executePatternRenaming(cmdRen_, log, &progress);
+        EXPECT_EQ(run.interrupted, stop < batch.size()) << what;
+        const Replay expected = replay(batch, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo,
+            work_.path(), twin_.path(), fallback_, stop, run.attempted);
+        checkAfter(what, run.interrupted, expected, log.lines);
     }
 
     // "Ajouter la sélection à la source" from the folder list: the working folder's files, a random
@@ -491,37 +543,62 @@ private:
             names.push_back(entry.name);
         record_ = check.record;
         const kalvisto::NumberingBatch batch(record_, names);
-        const Replay expected = replay(batch, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo,
-            work_.path(), twin_.path(), fallback_);
+        const std::uint64_t stop = stopFor(batch.size());
+        kalvisto::testing::StopAfter progress(stop, 1);
         kalvisto::LineLog log;
-        regrets_ = kalvisto::executeNumbering(record_, names, log);
-        checkAfter("Numéroter la source", expected, log.lines);
-        EXPECT_EQ(regrets_.names, names);
+        regrets_ = kalvisto::executeNumbering(record_, names, log, &progress);
+        const bool stopped = stop < batch.size();
+        const Replay expected = replay(batch, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo,
+            work_.path(), twin_.path(), fallback_, stop, regrets_.names.size());
+        checkAfter("Numéroter la source", stopped, expected, log.lines);
+        // The regrets list: the names the numbering finished, from the first, each marked with whether it
+        // really took its numbered name.
+        ASSERT_LE(regrets_.names.size(), names.size());
+        EXPECT_TRUE(std::equal(regrets_.names.begin(), regrets_.names.end(), names.begin()));
+        if (!stopped) {
+            EXPECT_EQ(regrets_.names, names);
+        }
         EXPECT_EQ(regrets_.numbered, expected.completed) << "which names the numbering really numbered";
         source_.empty();
         numeroteDefaireEnabled_ = true;
     }
 
+    // "Défaire" of page "Numérote"; a stopped undo leaves the names it did not reach numbered, for a later
+    // undo, and the button enabled.
     void numeroteDefaire()
     {
         if (!numeroteDefaireEnabled_)
             return;
         const kalvisto::NumberingUndoBatch batch(record_, regrets_);
-        const Replay expected = replay(
-            batch, kalvisto::kUndoPhaseOne, kalvisto::kUndoPhaseTwo, work_.path(), twin_.path(), fallback_);
+        const std::uint64_t stop = stopFor(batch.size());
+        kalvisto::testing::StopAfter progress(stop, 1);
         kalvisto::LineLog log;
-        kalvisto::executeNumberingUndo(record_, regrets_, source_, log);
-        checkAfter("Défaire (Numérote)", expected, log.lines);
-        std::vector<std::string> names;
+        const std::vector<std::string> names = regrets_.names;
+        const std::size_t covered
+            = kalvisto::executeNumberingUndo(record_, regrets_, source_, log, &progress);
+        const bool stopped = stop < batch.size();
+        // The entries the undo finished are those whose numbered mark it cleared.
+        std::uint64_t finished = 0;
+        for (std::uint64_t index = 0; index < batch.size(); ++index) {
+            if (!regrets_.numbered[batch.positionAt(index)])
+                finished = index + 1;
+        }
+        const Replay expected = replay(batch, kalvisto::kUndoPhaseOne, kalvisto::kUndoPhaseTwo, work_.path(),
+            twin_.path(), fallback_, stop, finished);
+        checkAfter("Défaire (Numérote)", stopped, expected, log.lines);
+        std::vector<std::string> shown;
         for (const auto& entry : source_.entries)
-            names.push_back(entry.name);
-        EXPECT_EQ(names, regrets_.names);
-        numeroteDefaireEnabled_ = false;
+            shown.push_back(entry.name);
+        ASSERT_LE(covered, names.size());
+        EXPECT_EQ(shown,
+            std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(covered)));
+        numeroteDefaireEnabled_ = stopped;
     }
 
-    void checkAfter(const char* what, const Replay& expected, const Lines& log)
+    void checkAfter(const char* what, bool stopped, const Replay& expected, const Lines& log)
     {
         ++counts_.commands;
+        counts_.stopped += stopped ? 1 : 0;
         counts_.renames += expected.renames;
         counts_.failedRenames += expected.failures;
         const Tree after = treeOf(work_.path());
@@ -565,10 +642,10 @@ TEST(Property, NoCommandOrUndoLosesOverwritesOrDuplicatesAFileAndTheLogTellsEver
             break;
     }
     std::cout << "property: seed " << settings.seed << ", " << counts.cases << " cases ("
-              << counts.fallbackCases << " through the fallback), " << counts.commands << " batches run, "
-              << counts.refused << " refused by their checks, " << counts.edits << " source edits, "
-              << counts.renames << " renames of which " << counts.failedRenames << " failed, in " << elapsed()
-              << " s\n";
+              << counts.fallbackCases << " through the fallback), " << counts.commands << " batches run ("
+              << counts.stopped << " stopped in phase one), " << counts.refused
+              << " refused by their checks, " << counts.edits << " source edits, " << counts.renames
+              << " renames of which " << counts.failedRenames << " failed, in " << elapsed() << " s\n";
     EXPECT_GT(counts.cases, 0U);
 }
 
