@@ -1,6 +1,7 @@
 // What the preview costs for a large photo: the picture box's scaled decode (PictureBox::loadFromFile in a
 // box of the window's size) against libjpeg decoding the same file at full size, in the same process, with
 // the peak memory of each measured in a fresh child process. Prints figures; asserts nothing.
+#include "bench/bench_support.h"
 #include "tests/support/temp_folder.h"
 #include "ui/picture_box.h"
 
@@ -40,75 +41,11 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// A photo-like picture at quality 90: smooth gradients under fine noise, so that the file has the size of
-// a real photo of that many pixels (about 3 MB for 4000 x 3000).
-void writePhoto(const std::string& path, int width, int height)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    jpeg_compress_struct info {};
-    jpeg_error_mgr errors {};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.in_color_space = JCS_RGB;
-    info.input_components = 3;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
-    std::uint32_t noise = 12345;
-    while (info.next_scanline < info.image_height) {
-        const int y = static_cast<int>(info.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            const int grain = static_cast<int>(noise >> 29);
-            JSAMPLE* pixel = &row[static_cast<std::size_t>(x) * 3];
-            pixel[0] = static_cast<JSAMPLE>(std::clamp((x * 255 / width + grain) % 256, 0, 255));
-            pixel[1] = static_cast<JSAMPLE>(std::clamp((y * 255 / height + grain * 2) % 256, 0, 255));
-            pixel[2] = static_cast<JSAMPLE>(std::clamp(((x + y) / 8 % 200) + grain, 0, 255));
-        }
-        JSAMPROW rows = row.data();
-        jpeg_write_scanlines(&info, &rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fclose(file);
-}
-
 // The reference: libjpeg at full size into a fresh RGB buffer, as a preview that holds the full picture
 // would do. Returns the buffer's size in bytes.
 std::size_t decodeFullSize(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    jpeg_decompress_struct info {};
-    jpeg_error_mgr errors {};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    const std::size_t stride = std::size_t { info.output_width } * 3;
-    const std::size_t bytes = stride * info.output_height;
-    const std::unique_ptr<JSAMPLE[]> pixels(new JSAMPLE[bytes]);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels.get() + stride * info.output_scanline;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(file);
-    return bytes;
+    return kalvisto::bench::decodeWithLibjpeg(path, 1);
 }
 
 // The picture box's decode, in a box of the window's size. Returns the held picture's size in bytes.
@@ -182,7 +119,7 @@ void measure(const kalvisto::testing::TempFolder& folder, int width, int height)
 {
     const std::string name = "photo-" + std::to_string(width) + "x" + std::to_string(height) + ".jpg";
     const std::string path = folder.at(name);
-    writePhoto(path, width, height);
+    kalvisto::bench::writePhoto(path, width, height);
     const auto fileBytes = std::filesystem::file_size(path);
 
     std::size_t fullBytes = 0;

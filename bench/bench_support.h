@@ -1,0 +1,149 @@
+// What the benchmarks share: a clock, medians, the peak memory of the process, and photo-like JPEG files.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+// jpeglib.h uses FILE and size_t without declaring them, so it comes after <cstdio> and <cstddef>.
+#include <jpeglib.h>
+
+namespace kalvisto::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+inline double millisecondsOf(const std::function<void()>& work)
+{
+    const auto start = Clock::now();
+    work();
+    return millisecondsSince(start);
+}
+
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// A line "Name:   1234 kB" of /proc/self/status, in KiB; -1 where there is no such file.
+inline long statusKiB(const char* name)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string wanted = std::string(name) + ":";
+    while (std::getline(status, line)) {
+        if (line.compare(0, wanted.size(), wanted) == 0)
+            return std::strtol(line.c_str() + wanted.size(), nullptr, 10);
+    }
+    return -1;
+}
+
+// The peak resident memory of this process so far, in KiB.
+inline long peakResidentKiB()
+{
+    return statusKiB("VmHWM");
+}
+
+inline long residentKiB()
+{
+    return statusKiB("VmRSS");
+}
+
+// Starts counting the peak resident memory again from what the process holds now.
+inline bool resetPeakResident()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+// A photo-like picture at quality 90: smooth gradients under fine noise, so that the file has the size of
+// a real photo of that many pixels (about 3 MB for 4000 x 3000).
+inline void writePhoto(const std::string& path, int width, int height)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    jpeg_compress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.in_color_space = JCS_RGB;
+    info.input_components = 3;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+    std::uint32_t noise = 12345;
+    while (info.next_scanline < info.image_height) {
+        const int y = static_cast<int>(info.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const int grain = static_cast<int>(noise >> 29);
+            JSAMPLE* pixel = &row[static_cast<std::size_t>(x) * 3];
+            pixel[0] = static_cast<JSAMPLE>(std::clamp((x * 255 / width + grain) % 256, 0, 255));
+            pixel[1] = static_cast<JSAMPLE>(std::clamp((y * 255 / height + grain * 2) % 256, 0, 255));
+            pixel[2] = static_cast<JSAMPLE>(std::clamp(((x + y) / 8 % 200) + grain, 0, 255));
+        }
+        JSAMPROW rows = row.data();
+        jpeg_write_scanlines(&info, &rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+}
+
+// libjpeg's own decode of a file at scale 1/denominator into an RGB buffer: the least any preview can do.
+// Returns the buffer's size in bytes.
+inline std::size_t decodeWithLibjpeg(const std::string& path, unsigned denominator)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    jpeg_decompress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = 1;
+    info.scale_denom = denominator;
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    const std::size_t stride = std::size_t { info.output_width } * 3;
+    const std::size_t bytes = stride * info.output_height;
+    std::vector<JSAMPLE> pixels(bytes);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels.data() + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return bytes;
+}
+
+} // namespace kalvisto::bench
