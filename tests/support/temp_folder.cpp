@@ -15,23 +15,53 @@ namespace kalvisto::testing {
 
 namespace fs = std::filesystem;
 
-#ifdef _WIN32
 namespace {
+
+#ifdef _WIN32
 constexpr char kSeparator = '\\';
+
+// The names are UTF-8, as the engine hands them to Windows. libstdc++ reads a path given as narrow text in
+// the code page instead, so the text goes through char8_t both ways.
+fs::path fsPath(std::string_view text)
+{
+    return fs::path(std::u8string(text.begin(), text.end()));
 }
 
+std::string textOf(const fs::path& path)
+{
+    const std::u8string text = path.u8string();
+    return { text.begin(), text.end() };
+}
+#else
+constexpr char kSeparator = '/';
+
+// A name is the bytes the file system holds, whatever their encoding.
+fs::path fsPath(std::string_view text)
+{
+    return fs::path(text);
+}
+
+std::string textOf(const fs::path& path)
+{
+    return path.string();
+}
+#endif
+
+} // namespace
+
+#ifdef _WIN32
 TempFolder::TempFolder()
 {
-    // No mkdtemp here: a random name, and create_directory, which says whether it made the folder or found
+    // No mkdtemp here: a random name, and create_directory, which tells whether it made the folder or found
     // one already there.
-    std::string base = nativePath(fs::temp_directory_path().string());
+    std::string base = nativePath(textOf(fs::temp_directory_path()));
     while (!base.empty() && base.back() == kSeparator)
         base.pop_back();
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = base + kSeparator + "kalvisto-test-" + std::to_string(random());
-        if (fs::create_directory(fs::path(candidate))) {
+        if (fs::create_directory(fsPath(candidate))) {
             path_ = std::move(candidate);
             return;
         }
@@ -39,10 +69,6 @@ TempFolder::TempFolder()
     throw std::runtime_error("cannot create a temporary folder");
 }
 #else
-namespace {
-constexpr char kSeparator = '/';
-}
-
 TempFolder::TempFolder()
 {
     std::string pattern = (fs::temp_directory_path() / "kalvisto-test-XXXXXX").string();
@@ -65,7 +91,7 @@ std::string nativePath(std::string_view path)
 TempFolder::~TempFolder()
 {
     std::error_code ignored;
-    fs::remove_all(fs::path(path_), ignored);
+    fs::remove_all(fsPath(path_), ignored);
 }
 
 std::string TempFolder::at(std::string_view name) const
@@ -78,37 +104,37 @@ std::string TempFolder::at(std::string_view name) const
 
 void TempFolder::write(std::string_view name, std::string_view content) const
 {
-    const fs::path file(at(name));
+    const fs::path file = fsPath(at(name));
     fs::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     if (!out)
-        throw std::runtime_error("cannot write " + file.string());
+        throw std::runtime_error("cannot write " + textOf(file));
 }
 
 void TempFolder::makeFolder(std::string_view name) const
 {
-    fs::create_directories(fs::path(at(name)));
+    fs::create_directories(fsPath(at(name)));
 }
 
 bool TempFolder::exists(std::string_view name) const
 {
     std::error_code ignored;
-    return fs::symlink_status(fs::path(at(name)), ignored).type() != fs::file_type::not_found;
+    return fs::symlink_status(fsPath(at(name)), ignored).type() != fs::file_type::not_found;
 }
 
 std::string TempFolder::read(std::string_view name) const
 {
-    std::ifstream in(fs::path(at(name)), std::ios::binary);
+    std::ifstream in(fsPath(at(name)), std::ios::binary);
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
 std::set<std::string> TempFolder::names(std::string_view subfolder) const
 {
     std::set<std::string> found;
-    const fs::path folder = subfolder.empty() ? fs::path(path_) : fs::path(at(subfolder));
+    const fs::path folder = fsPath(subfolder.empty() ? path_ : at(subfolder));
     for (const auto& entry : fs::directory_iterator(folder))
-        found.insert(entry.path().filename().string());
+        found.insert(textOf(entry.path().filename()));
     return found;
 }
 
