@@ -9,7 +9,9 @@
 // After every command both folders must hold the same tree, the log must be the replayed one, and the
 // working folder must hold exactly the file contents it started with (each file has a content of its own).
 // A third of the cases run every rename of the program through its link-then-unlink fallback; the replay
-// then knows that a folder cannot be moved that way.
+// then knows that a folder cannot be moved that way. A quarter of the batches are stopped before one of
+// their entries, as by "Interrompre"; the replay finishes as many entries as the batch says it finished,
+// and that count is checked the slow way.
 //
 // KALVISTO_PROPERTY_SEED sets the first case's seed (case i has seed + i; random when unset) and
 // KALVISTO_PROPERTY_CASES the number of cases, or with a trailing "s" a time budget in seconds (default: 3s).
@@ -28,7 +30,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
