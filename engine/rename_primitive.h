@@ -17,9 +17,9 @@ namespace detail {
 // taken name, then the old name removed. Folders cannot be linked, so for them it simply fails.
 [[nodiscard]] bool renameByLinking(const char* from, const char* to);
 
-// For tests only: the next calls calls of renameWithoutReplacing act as if the file system had answered
-// that it does not know the no-replace flag, so that the fallback runs on a file system that knows it.
-// No effect on Windows, whose rename has no fallback.
+// For tests only: as many calls of renameWithoutReplacing as given, from the next one, act as if the file
+// system had answered that it does not know the no-replace flag, so that the fallback runs on a file system
+// that knows it; 0 ends it. No effect on Windows, whose rename has no fallback.
 void refuseAtomicNoReplace(std::uint64_t calls = 1);
 } // namespace detail
 
