@@ -117,10 +117,17 @@ TEST(Path, JoinsFolderAndNameWithNothingRemoved)
         const char* expected;
     };
 #ifdef _WIN32
+    // Both "/" and "\" separate, so every one of them in the whole text becomes "\", and none is removed.
     const Case cases[] = {
         { "C:\\Users\\Orlem\\Images", "a/b.jpg", "C:\\Users\\Orlem\\Images\\a\\b.jpg" },
+        { "C:\\Users\\Orlem\\Images", "b.jpg", "C:\\Users\\Orlem\\Images\\b.jpg" },
+        { "C:\\Users\\Orlem\\Images", "a\\b.jpg", "C:\\Users\\Orlem\\Images\\a\\b.jpg" },
         { "C:\\", "x.jpg", "C:\\\\x.jpg" },
+        { "C:/", "x.jpg", "C:\\\\x.jpg" },
         { "C:/photos", "x.jpg", "C:\\photos\\x.jpg" },
+        { "C:/photos/", "x/", "C:\\photos\\\\x\\" },
+        { "\\\\serveur\\images", "x.jpg", "\\\\serveur\\images\\x.jpg" },
+        { "//serveur/images", "été.jpg", "\\\\serveur\\images\\été.jpg" },
     };
 #else
     // Here "\" is an ordinary character of file and folder names, so neither side is converted.
