@@ -46,8 +46,10 @@ for target in number_reader names jpeg; do
     }
 
     echo "== fuzz_$target: fuzzing for $seconds s"
+    dictionary=()
+    [ -f "fuzz/$target.dict" ] && dictionary=(-dict="fuzz/$target.dict")
     # New inputs go to the first corpus folder; the seeds are only read.
-    "$fuzzer" -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 -rss_limit_mb=2048 \
+    "$fuzzer" "${dictionary[@]}" -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "$found" "$seeds" \
         > "$build/fuzz-$target.log" 2>&1 || {
         tail -n 60 "$build/fuzz-$target.log"
