@@ -7,6 +7,10 @@
 #include <unordered_map>
 #include <utility>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 namespace kalvisto {
 
 namespace {
@@ -44,25 +48,52 @@ public:
         return after != runs_.begin() && index < std::prev(after)->second;
     }
 
-    // The moved entries at or beyond from, last first.
-    template <typename Visit> void visitBackFrom(std::uint64_t from, Visit visit) const
+    // The moved entries in [from, end), last first.
+    template <typename Visit> void visitBack(std::uint64_t from, std::uint64_t end, Visit visit) const
     {
         for (auto run = runs_.rbegin(); run != runs_.rend() && run->second > from; ++run) {
-            for (std::uint64_t index = run->second; index-- > std::max(run->first, from);)
+            for (std::uint64_t index = std::min(run->second, end); index-- > std::max(run->first, from);)
                 visit(index);
         }
     }
 
-    [[nodiscard]] std::uint64_t countFrom(std::uint64_t from) const
+    [[nodiscard]] std::uint64_t count(std::uint64_t from, std::uint64_t end) const
     {
-        std::uint64_t count = 0;
-        visitBackFrom(from, [&count](std::uint64_t) { ++count; });
-        return count;
+        std::uint64_t moved = 0;
+        visitBack(from, end, [&moved](std::uint64_t) { ++moved; });
+        return moved;
     }
 
 private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> runs_;
 };
+
+// A path as the file system compares it, as far as its text tells: a run of separators names one folder, and
+// where names ignore letter case, so does the comparison.
+std::string comparable(const std::string& path)
+{
+    std::string out;
+    out.reserve(path.size());
+    for (const char character : path) {
+#if defined(_WIN32)
+        const bool separator = character == '/' || character == '\\';
+#else
+        const bool separator = character == '/';
+#endif
+        if (separator) {
+            if (out.empty() || out.back() != '/')
+                out.push_back('/');
+            continue;
+        }
+#if defined(_WIN32) || defined(__APPLE__)
+        out.push_back(
+            character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character);
+#else
+        out.push_back(character);
+#endif
+    }
+    return out;
+}
 
 // After a stop once phase one has attempted the entries before reached: how many of them, from the first,
 // can take their final names. Entry i cannot when its final path is the current path of an entry j that
@@ -79,14 +110,14 @@ std::uint64_t entriesToFinish(const Batch& batch, std::uint64_t reached, const M
     waiting.reserve(reached);
     for (std::uint64_t index = 0; index < reached; ++index) {
         batch.entryAt(index, entry);
-        waiting.emplace(std::move(entry.final), index);
+        waiting.emplace(comparable(entry.final), index);
     }
     // blocker[i]: one more than the last entry whose file stands on entry i's final path; 0 for none.
     std::vector<std::uint64_t> blocker(reached, 0);
     const std::uint64_t total = batch.size();
     for (std::uint64_t index = 0; index < total; ++index) {
         batch.entryAt(index, entry);
-        const auto [first, end] = waiting.equal_range(entry.current);
+        const auto [first, end] = waiting.equal_range(comparable(entry.current));
         if (first == end || (index < reached && !moved.contains(index)))
             continue;
         for (auto wait = first; wait != end; ++wait)
@@ -100,6 +131,39 @@ std::uint64_t entriesToFinish(const Batch& batch, std::uint64_t reached, const M
             kept = count;
     }
     return kept;
+}
+
+// The text of two paths can differ and still name one file (a link to a folder on the way, letter case on a
+// file system the comparison above does not know). Once the files beyond the kept entries have their names
+// back, asks the file system itself whether a file that stays where it is bears the final name of a kept
+// entry. Rare, so it looks only when some final name is taken at all.
+bool fileThatStaysIsInTheWay(const Batch& batch, std::uint64_t kept)
+{
+#if defined(_WIN32)
+    (void)batch;
+    (void)kept;
+    return false;
+#else
+    BatchEntry entry;
+    std::vector<std::pair<dev_t, ino_t>> taken;
+    struct stat status { };
+    for (std::uint64_t index = 0; index < kept; ++index) {
+        batch.entryAt(index, entry);
+        if (::lstat(entry.final.c_str(), &status) == 0)
+            taken.emplace_back(status.st_dev, status.st_ino);
+    }
+    if (taken.empty())
+        return false;
+    std::sort(taken.begin(), taken.end());
+    const std::uint64_t total = batch.size();
+    for (std::uint64_t index = kept; index < total; ++index) {
+        batch.entryAt(index, entry);
+        if (::lstat(entry.current.c_str(), &status) == 0
+            && std::binary_search(taken.begin(), taken.end(), std::pair { status.st_dev, status.st_ino }))
+            return true;
+    }
+    return false;
+#endif
 }
 
 } // namespace
@@ -132,19 +196,26 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
     std::uint64_t reported = 0;
     std::uint64_t toReport = total;
     if (run.interrupted) {
-        finishing = entriesToFinish(batch, reached, moved);
-        const std::uint64_t givenBack = moved.countFrom(finishing);
-        toReport = givenBack + finishing;
         // Undone in the reverse order of phase one, each current name is free again when its turn comes,
         // whatever chain of names phase one went through.
-        moved.visitBackFrom(finishing, [&](std::uint64_t index) {
-            if (reported % every == 0)
-                (void)progress->carryOn(BatchPhase::Two, reported, toReport);
-            ++reported;
-            batch.entryAt(index, entry);
-            if (!renameWithoutReplacing(entry.temporary, entry.current))
-                appendBlock(log, line, phaseTwo, entry.temporary, entry.current);
-        });
+        const auto giveBack = [&](std::uint64_t from, std::uint64_t end) {
+            moved.visitBack(from, end, [&](std::uint64_t index) {
+                if (reported % every == 0)
+                    (void)progress->carryOn(BatchPhase::Two, reported, toReport);
+                ++reported;
+                batch.entryAt(index, entry);
+                if (!renameWithoutReplacing(entry.temporary, entry.current))
+                    appendBlock(log, line, phaseTwo, entry.temporary, entry.current);
+            });
+        };
+        finishing = entriesToFinish(batch, reached, moved);
+        toReport = moved.count(finishing, reached) + finishing;
+        giveBack(finishing, reached);
+        if (fileThatStaysIsInTheWay(batch, finishing)) {
+            // Which of the kept entries it stops is not known: none of them is finished, all go back.
+            giveBack(0, finishing);
+            finishing = 0;
+        }
     }
 
     if (outcomes == EntryOutcomes::Keep)

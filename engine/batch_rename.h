@@ -98,6 +98,8 @@ public:
     // take a name that a file not attempted still holds (new names overlapping old ones, a shift by one),
     // it could not: the batch then keeps only the longest run of attempted entries from the first one that
     // no such file stands in the way of, and gives the files beyond it their names back, last moved first.
+    // Where the file system shows such a file that the text of the paths did not (two paths for one file),
+    // it gives every name back.
     // The calls after a stop count those names given back and then phase two as phase Two.
     [[nodiscard]] virtual bool carryOn(BatchPhase phase, std::uint64_t done, std::uint64_t total) = 0;
     [[nodiscard]] virtual std::uint64_t reportEvery() const { return kProgressStep; }

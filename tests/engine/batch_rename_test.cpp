@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -480,6 +481,40 @@ TEST(RunBatch, InterruptionGivesBackTheEntriesThatWaitOnFilesNotAttempted)
     EXPECT_EQ(progress.calls.size(), 9u + 3u + 5u);
     EXPECT_EQ(progress.calls.back(), (StoppingProgress::Call { BatchPhase::Two, 7, 8 }));
 }
+
+#ifndef _WIN32
+TEST(RunBatch, InterruptionSeesNamesThatTheirTextHides)
+{
+    // A shift by one where each current path names its file another way: through a doubled separator, or
+    // through a link to the folder itself. Either way the files not attempted stand in the way of the last
+    // files attempted, so none is finished and all get their names back.
+    const TempFolder folder;
+    std::filesystem::create_directory_symlink(".", folder.at("alias"));
+    for (const std::string way : { "/", "alias/" }) {
+        SCOPED_TRACE(way);
+        std::vector<BatchEntry> entries;
+        for (int i = 1; i <= 5; ++i) {
+            folder.write(std::to_string(i), std::to_string(i));
+            const std::string next = std::to_string(i + 1);
+            entries.push_back(
+                { folder.at(way + std::to_string(i)), folder.at(next + ".temp"), folder.at(next) });
+        }
+        LineLog log;
+        StoppingProgress progress(3, 1);
+
+        const auto run = kalvisto::runBatch(EntryListBatch(std::move(entries)), log,
+            kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo, &progress);
+
+        EXPECT_EQ(run.attempted, 0u);
+        EXPECT_EQ(log.lines, Lines {});
+        EXPECT_EQ(folder.names(), (Names { "1", "2", "3", "4", "5", "alias" }));
+        for (int i = 1; i <= 5; ++i) {
+            EXPECT_EQ(folder.read(std::to_string(i)), std::to_string(i));
+            std::filesystem::remove(folder.at(std::to_string(i)));
+        }
+    }
+}
+#endif
 
 TEST(RunBatch, StopAtTheStartRenamesNothing)
 {
