@@ -23,9 +23,9 @@ struct DecodedPicture {
 // The most pixels a picture's header may announce for the preview to decode it. The largest sensors of
 // cameras give about 150 megapixels, so no photo comes near; a bigger header is a panorama far beyond what
 // a box of a few hundred pixels can show, or a file made to exhaust memory: a header of a few bytes can
-// announce 65500 x 65500 pixels, and a progressive picture holds all its coefficients at once, some 25 GB
-// there, which no 32-bit process and few machines have. Refused before the decoder allocates anything for
-// the picture.
+// announce 65500 x 65500 pixels, and a progressive picture holds all its coefficients at once, two bytes a
+// sample: 13 to 26 GB there, which no 32-bit process and few machines have. Refused before the decoder
+// allocates anything for the picture.
 inline constexpr std::uint64_t kMaxPicturePixels = 200'000'000;
 
 // Given the picture's full size, the least size the decoded image must have in both dimensions.

@@ -468,7 +468,7 @@ void PictureTest::hugeHeaderIsRefused_data()
     QTest::newRow("65000 x 65000") << false << QSize(65000, 65000)
                                    << QStringLiteral("Image too big: 65000 x 65000 pixels, more than the "
                                                      "200000000 pixels a preview decodes");
-    // Decoded progressively, the whole picture's coefficients would be allocated at once: some 25 GB.
+    // Decoded progressively, the whole picture's coefficients would be allocated at once: over 12 GB.
     QTest::newRow("65000 x 65000, progressive")
         << true << QSize(65000, 65000)
         << QStringLiteral(
