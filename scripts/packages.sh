@@ -6,6 +6,7 @@ KALVISTO_PACKAGES=(
     libgtest-dev             # GoogleTest
     clang-format             # the pinned formatter (version 14 on Debian 12)
     fonts-dejavu-core        # a fixed-pitch face for the window
+    qt6-translations-l10n    # Qt's own translations, for the platform's dialogs in the user's language
 )
 
 # Installs whichever of the given packages (by default the ones above) are missing, with apt-get as root or
