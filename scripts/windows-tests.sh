@@ -49,7 +49,8 @@ mkdir -p "$WINEPREFIX"
 booting=
 if command -v wine >/dev/null; then
     trap 'wineserver -k 2>/dev/null || true' EXIT
-    (wineserver -p && wineboot --init) >"$build/wineboot.log" 2>&1 &
+    # A server that an earlier run left for this prefix does as well.
+    ({ wineserver -p || true; } && wineboot --init) >"$build/wineboot.log" 2>&1 &
     booting=$!
 fi
 
