@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace kalvisto {
 
@@ -48,12 +49,17 @@ void MessageLogView::appendLine(std::string_view line)
 {
     pending_.append(line);
     pending_.push_back('\n');
+    if (pending_.size() >= kStepBytes)
+        flush();
 }
 
 void MessageLogView::flush()
 {
     if (emptied_) {
-        box_.setPlainText(displayedText(pending_));
+        // Straight into the document: the box's own setPlainText would then also walk the whole new text a
+        // second time to give it the box's character format, which a plain read-only log does not need, and
+        // which costs a tenth of the time with hundreds of thousands of lines.
+        box_.document()->setPlainText(displayedText(pending_));
     } else if (!pending_.empty()) {
         // The box's text already ends with a line break, so the new lines start on the empty last line.
         QTextCursor end(box_.document());
