@@ -482,7 +482,10 @@ void benchWorstRange(std::uint32_t numbers, int rounds)
                     });
                 };
                 answersAtRest.push_back(answer());
-                ours.push_back(millisecondsOf([&] { window->ButtonRenommer->click(); }));
+                ours.push_back(millisecondsOf([&] {
+                    window->ButtonRenommer->click();
+                    (void)window->MemoRenommeMessages->grab();
+                }));
                 if (window->MemoRenommeMessages->document()->blockCount() < static_cast<int>(6 * numbers))
                     fail("the log holds too few lines");
                 if (lines.isEmpty())
@@ -497,7 +500,10 @@ void benchWorstRange(std::uint32_t numbers, int rounds)
                 box->resize(752, 324);
                 box->show();
                 processEvents();
-                reference.push_back(millisecondsOf([&] { box->setPlainText(lines); }));
+                reference.push_back(millisecondsOf([&] {
+                    box->setPlainText(lines);
+                    (void)box->grab();
+                }));
             }
             processEvents();
         }
