@@ -135,13 +135,17 @@ std::uint64_t entriesToFinish(const Batch& batch, std::uint64_t reached, const M
 
 // The text of two paths can differ and still name one file (a link to a folder on the way, letter case on a
 // file system the comparison above does not know). Once the files beyond the kept entries have their names
-// back, asks the file system itself whether a file that stays where it is bears the final name of a kept
-// entry. Rare, so it looks only when some final name is taken at all.
-bool fileThatStaysIsInTheWay(const Batch& batch, std::uint64_t kept)
+// back, asks the file system itself whether a file that stays where it is because of the stop (one not
+// attempted or given back) bears the final name of a kept entry. Rare, so it looks only when some final name
+// is taken at all.
+bool fileThatStaysIsInTheWay(
+    const Batch& batch, std::uint64_t kept, std::uint64_t reached, const MovedEntries& moved)
 {
 #if defined(_WIN32)
     (void)batch;
     (void)kept;
+    (void)reached;
+    (void)moved;
     return false;
 #else
     BatchEntry entry;
@@ -157,6 +161,9 @@ bool fileThatStaysIsInTheWay(const Batch& batch, std::uint64_t kept)
     std::sort(taken.begin(), taken.end());
     const std::uint64_t total = batch.size();
     for (std::uint64_t index = kept; index < total; ++index) {
+        // A file whose phase one failed stays where it is in a whole batch too: not the stop's doing.
+        if (index < reached && !moved.contains(index))
+            continue;
         batch.entryAt(index, entry);
         if (::lstat(entry.current.c_str(), &status) == 0
             && std::binary_search(taken.begin(), taken.end(), std::pair { status.st_dev, status.st_ino }))
@@ -211,7 +218,7 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
         finishing = entriesToFinish(batch, reached, moved);
         toReport = moved.count(finishing, reached) + finishing;
         giveBack(finishing, reached);
-        if (fileThatStaysIsInTheWay(batch, finishing)) {
+        if (fileThatStaysIsInTheWay(batch, finishing, reached, moved)) {
             // Which of the kept entries it stops is not known: none of them is finished, all go back.
             giveBack(0, finishing);
             finishing = 0;
