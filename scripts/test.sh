@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, then builds and runs every test twice: in the normal build
-# (warnings as errors, benchmarks built) and in the AddressSanitizer + UndefinedBehaviorSanitizer build. Then the
-# checks that need tools of their own, each script installing what it needs.
+# (warnings as errors, benchmarks built) and in the AddressSanitizer + UndefinedBehaviorSanitizer build, the
+# property and crash tests among them. Then the checks that need tools of their own, each script installing what
+# it needs: the fuzzers, the Windows build under Wine, and the installed program with its package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 kalvisto_install_missing
 
-find app bench commands engine tests ui -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run --Werror
+find app bench commands engine fuzz tests ui -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run --Werror
 
 jobs=$(nproc)
 for preset in ci asan; do
@@ -17,8 +18,6 @@ for preset in ci asan; do
 done
 
 for check in scripts/fuzz.sh scripts/windows-tests.sh scripts/check-install.sh; do
-    if [ -x "$check" ]; then
-        echo "== $check"
-        "$check"
-    fi
+    echo "== $check"
+    "$check"
 done
