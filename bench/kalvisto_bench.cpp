@@ -6,6 +6,7 @@
 //
 //   kalvisto_bench [--quick] [--only batch|numbering|refresh|preview|worst|startup]
 //   (--quick: smaller folders and fewer rounds, for a look at the table only)
+#include "app/desktop_integration.h"
 #include "bench/bench_support.h"
 #include "commands/numbering.h"
 #include "commands/pattern_renaming.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPixmap>
@@ -591,10 +593,16 @@ int startupChild(const std::string& which)
     char* argv[] = { name, nullptr };
     QApplication application(argc, argv);
     std::unique_ptr<QWidget> window;
-    if (which == "window")
+    std::optional<kalvisto::PlatformTranslation> platformTexts;
+    if (which == "window") {
+        // As the program starts: its icon and the platform's translations, then the window.
+        QGuiApplication::setDesktopFileName(QStringLiteral("kalvisto"));
+        QApplication::setWindowIcon(kalvisto::programIcon());
+        platformTexts.emplace(QLocale::system());
         window = std::make_unique<TForm1>();
-    else
+    } else {
         window = bareWindow();
+    }
     const FirstPaint report(window.get());
     window->show();
     return QApplication::exec();
