@@ -21,7 +21,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # The test programs are asked for their cases when ctest runs, not when they are linked: the build needs no
-# Wine, and the one slow start of Wine's server falls outside the discovery's time limit.
+# Wine, and the cases are listed once Wine's server is up, well within the discovery's five seconds.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
 # Tests run through Wine when no emulator is given, so that ctest and test discovery work from the build tree.

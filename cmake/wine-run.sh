@@ -10,7 +10,8 @@ out=$(mktemp)
 err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 status=0
-"${KALVISTO_WINE:-wine}" "$@" >"$out" 2>"$err" </dev/null || status=$?
+wine=${KALVISTO_WINE:-$(command -v wine || command -v wine64)}
+"$wine" "$@" >"$out" 2>"$err" </dev/null || status=$?
 tr -d '\r' <"$out"
 tr -d '\r' <"$err" >&2
 exit "$status"
