@@ -4,6 +4,7 @@
 // rename fails, never on a time.
 //
 //   bench_batch_rename [N [rounds]]     (N defaults to 10,000 files, rounds to 5)
+#include "bench/bench_support.h"
 #include "commands/pattern_renaming.h"
 #include "engine/batch_rename.h"
 #include "engine/names.h"
@@ -32,29 +33,6 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// The reference: what a C program would do, paths formatted into stack buffers, both phases.
-std::uint64_t rawTwoPhase(
-    const std::string& folder, const char* from, const char* to, unsigned count, int digits)
-{
-    std::uint64_t failures = 0;
-    char current[4096];
-    char temporary[4096];
-    char finalPath[4096];
-    for (unsigned i = 0; i < count; ++i) {
-        std::snprintf(current, sizeof current, "%s/%s%0*u.jpg", folder.c_str(), from, digits, i);
-        std::snprintf(temporary, sizeof temporary, "%s/%s%0*u.jpg.temp", folder.c_str(), to, digits, i);
-        if (::renameat2(AT_FDCWD, current, AT_FDCWD, temporary, RENAME_NOREPLACE) != 0)
-            ++failures;
-    }
-    for (unsigned i = 0; i < count; ++i) {
-        std::snprintf(temporary, sizeof temporary, "%s/%s%0*u.jpg.temp", folder.c_str(), to, digits, i);
-        std::snprintf(finalPath, sizeof finalPath, "%s/%s%0*u.jpg", folder.c_str(), to, digits, i);
-        if (::renameat2(AT_FDCWD, temporary, AT_FDCWD, finalPath, RENAME_NOREPLACE) != 0)
-            ++failures;
-    }
-    return failures;
 }
 
 kalvisto::TCmdRen command(
@@ -101,7 +79,7 @@ int main(int argc, char** argv)
             const char* to = turn == 0 ? "b-" : "a-";
             const auto start = Clock::now();
             if ((turn == 0) == rawFirst) {
-                failures += rawTwoPhase(folder.path(), from, to, count, digits);
+                failures += kalvisto::bench::rawTwoPhase(folder.path(), from, to, count, digits);
                 raw.push_back(secondsSince(start));
             } else {
                 failures += engineTwoPhase(folder.path(), from, to, count, digits);

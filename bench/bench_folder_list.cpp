@@ -9,6 +9,7 @@
 // names. Prints medians and the ratio of (b) + (c) to (a); it never fails on a time.
 //
 //   bench_folder_list [N [rounds]]     (N defaults to 100,000 files, rounds to 5)
+#include "bench/bench_support.h"
 #include "tests/support/temp_folder.h"
 #include "ui/working_folder.h"
 
@@ -58,24 +59,6 @@ double medianOf(int rounds, const std::function<void()>& work)
     return median(times);
 }
 
-// Names as a camera and a user leave them: mixed letter case, numbers of several widths, a few accents.
-std::vector<std::string> sampleNames(unsigned count)
-{
-    static const char* const stems[]
-        = { "IMG_", "img_", "DSC", "Photo ", "vacances-\xc3\xa9t\xc3\xa9-", "scan" };
-    static const char* const endings[] = { ".jpg", ".JPG", ".jpeg", ".png", ".txt" };
-    std::vector<std::string> names;
-    names.reserve(count);
-    for (unsigned i = 0; i < count; ++i) {
-        std::string name = stems[i % 6];
-        name += std::to_string(i);
-        name += endings[(i / 6) % 5];
-        names.push_back(std::move(name));
-    }
-    std::shuffle(names.begin(), names.end(), std::mt19937(20240601));
-    return names;
-}
-
 std::vector<std::string> rawReadAndSort(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -104,7 +87,7 @@ int main(int argc, char** argv)
     QApplication application(qtArgc, argv);
 
     const kalvisto::testing::TempFolder folder;
-    const std::vector<std::string> names = sampleNames(count);
+    const std::vector<std::string> names = kalvisto::bench::sampleNames(count);
     for (const auto& name : names) {
         const int file = ::open(folder.at(name).c_str(), O_CREAT | O_WRONLY | O_EXCL, 0644);
         if (file < 0) {

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,43 @@ inline std::size_t decodeWithLibjpeg(const std::string& path, unsigned denominat
     jpeg_destroy_decompress(&info);
     std::fclose(file);
     return bytes;
+}
+
+// The least a two-phase batch can cost: 2N renameat2(RENAME_NOREPLACE) calls over <folder>/<from>NNN.jpg,
+// paths formatted into stack buffers as a C program would. Returns the renames that failed.
+inline std::uint64_t rawTwoPhase(
+    const std::string& folder, const char* from, const char* to, unsigned count, int digits)
+{
+    std::uint64_t failures = 0;
+    char current[4096];
+    char temporary[4096];
+    char finalPath[4096];
+    for (unsigned i = 0; i < count; ++i) {
+        std::snprintf(current, sizeof current, "%s/%s%0*u.jpg", folder.c_str(), from, digits, i);
+        std::snprintf(temporary, sizeof temporary, "%s/%s%0*u.jpg.temp", folder.c_str(), to, digits, i);
+        failures += ::renameat2(AT_FDCWD, current, AT_FDCWD, temporary, RENAME_NOREPLACE) != 0;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        std::snprintf(temporary, sizeof temporary, "%s/%s%0*u.jpg.temp", folder.c_str(), to, digits, i);
+        std::snprintf(finalPath, sizeof finalPath, "%s/%s%0*u.jpg", folder.c_str(), to, digits, i);
+        failures += ::renameat2(AT_FDCWD, temporary, AT_FDCWD, finalPath, RENAME_NOREPLACE) != 0;
+    }
+    return failures;
+}
+
+// Names as a camera and a user leave them, shuffled: mixed letter case, numbers of several widths, a few
+// accents.
+inline std::vector<std::string> sampleNames(unsigned count)
+{
+    static const char* const stems[]
+        = { "IMG_", "img_", "DSC", "Photo ", "vacances-\xc3\xa9t\xc3\xa9-", "scan" };
+    static const char* const endings[] = { ".jpg", ".JPG", ".jpeg", ".png", ".txt" };
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (unsigned i = 0; i < count; ++i)
+        names.push_back(stems[i % 6] + std::to_string(i) + endings[(i / 6) % 5]);
+    std::shuffle(names.begin(), names.end(), std::mt19937(20240601));
+    return names;
 }
 
 } // namespace kalvisto::bench

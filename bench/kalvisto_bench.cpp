@@ -60,6 +60,8 @@ using kalvisto::bench::Clock;
 using kalvisto::bench::median;
 using kalvisto::bench::millisecondsOf;
 using kalvisto::bench::millisecondsSince;
+using kalvisto::bench::rawTwoPhase;
+using kalvisto::bench::sampleNames;
 using kalvisto::testing::TempFolder;
 
 struct Row {
@@ -117,26 +119,6 @@ std::string numberedFile(const char* start, unsigned number, int digits, const c
 }
 
 // --- 1. The two-phase batch through the engine against a bare loop of 2N renameat2 calls.
-
-std::uint64_t rawTwoPhase(
-    const std::string& folder, const char* from, const char* to, unsigned count, int digits)
-{
-    std::uint64_t failures = 0;
-    char current[4096];
-    char temporary[4096];
-    char finalPath[4096];
-    for (unsigned i = 0; i < count; ++i) {
-        std::snprintf(current, sizeof current, "%s/%s%0*u.jpg", folder.c_str(), from, digits, i);
-        std::snprintf(temporary, sizeof temporary, "%s/%s%0*u.jpg.temp", folder.c_str(), to, digits, i);
-        failures += ::renameat2(AT_FDCWD, current, AT_FDCWD, temporary, RENAME_NOREPLACE) != 0;
-    }
-    for (unsigned i = 0; i < count; ++i) {
-        std::snprintf(temporary, sizeof temporary, "%s/%s%0*u.jpg.temp", folder.c_str(), to, digits, i);
-        std::snprintf(finalPath, sizeof finalPath, "%s/%s%0*u.jpg", folder.c_str(), to, digits, i);
-        failures += ::renameat2(AT_FDCWD, temporary, AT_FDCWD, finalPath, RENAME_NOREPLACE) != 0;
-    }
-    return failures;
-}
 
 void benchEngineBatch(unsigned count, int rounds)
 {
@@ -225,19 +207,6 @@ void benchNumbering(unsigned count, int rounds)
 }
 
 // --- 3. A refresh of a large folder against readdir and one collator sort.
-
-std::vector<std::string> sampleNames(unsigned count)
-{
-    static const char* const stems[]
-        = { "IMG_", "img_", "DSC", "Photo ", "vacances-\xc3\xa9t\xc3\xa9-", "scan" };
-    static const char* const endings[] = { ".jpg", ".JPG", ".jpeg", ".png", ".txt" };
-    std::vector<std::string> names;
-    names.reserve(count);
-    for (unsigned i = 0; i < count; ++i)
-        names.push_back(stems[i % 6] + std::to_string(i) + endings[(i / 6) % 5]);
-    std::shuffle(names.begin(), names.end(), std::mt19937(20240601));
-    return names;
-}
 
 std::size_t readAndCollate(const std::string& folder)
 {

@@ -3,6 +3,7 @@
 // names the file system refuses. Each gives the report it should, failure blocks in the page's log or the
 // error dialog for a picture, and nothing else: no file lost, no dialog where a log is due, no crash.
 #include "tests/support/temp_folder.h"
+#include "tests/ui/jpeg_bytes.h"
 #include "tests/ui/window_driver.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
@@ -45,26 +46,6 @@ std::string jpegBytes(QSize size, bool detailed = false)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 90);
     return bytes.toStdString();
-}
-
-// The bytes of a JPEG file whose frame header announces size instead of its own.
-std::string withAnnouncedSize(std::string bytes, QSize size)
-{
-    std::size_t at = 2;
-    while (at + 9 < bytes.size() && static_cast<unsigned char>(bytes[at]) == 0xFF) {
-        const auto marker = static_cast<unsigned char>(bytes[at + 1]);
-        if (marker >= 0xC0 && marker <= 0xC2) {
-            bytes[at + 5] = static_cast<char>(size.height() >> 8);
-            bytes[at + 6] = static_cast<char>(size.height() & 0xFF);
-            bytes[at + 7] = static_cast<char>(size.width() >> 8);
-            bytes[at + 8] = static_cast<char>(size.width() & 0xFF);
-            return bytes;
-        }
-        at += 2 + static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 2])) * 256
-            + static_cast<unsigned char>(bytes[at + 3]);
-    }
-    QTest::qFail("no frame header", __FILE__, __LINE__);
-    return bytes;
 }
 
 QString dialogText(const QString& message)

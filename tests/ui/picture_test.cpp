@@ -3,6 +3,7 @@
 // others fail; colours of every kind of JPEG; the scale a large picture is held at; headers that announce too
 // many pixels; files left closed.
 #include "tests/support/temp_folder.h"
+#include "tests/ui/jpeg_bytes.h"
 #include "ui/jpeg_decoder.h"
 #include "ui/picture_box.h"
 
@@ -28,6 +29,7 @@
 using kalvisto::DecodedPicture;
 using kalvisto::PictureBox;
 using kalvisto::testing::TempFolder;
+using kalvisto::testing::withAnnouncedSize;
 
 namespace {
 
@@ -135,27 +137,6 @@ QRect boundsOf(const QImage& image, QColor colour)
             if (near(image.pixelColor(x, y), colour, 24))
                 bounds |= QRect(x, y, 1, 1);
     return bounds;
-}
-
-// The bytes of a JPEG file with the height and width of its frame header replaced, the header found by
-// walking the markers from the start of the file.
-std::string withAnnouncedSize(std::string bytes, QSize size)
-{
-    std::size_t at = 2;
-    while (at + 9 < bytes.size() && static_cast<unsigned char>(bytes[at]) == 0xFF) {
-        const auto marker = static_cast<unsigned char>(bytes[at + 1]);
-        if (marker >= 0xC0 && marker <= 0xC2) {
-            bytes[at + 5] = static_cast<char>(size.height() >> 8);
-            bytes[at + 6] = static_cast<char>(size.height() & 0xFF);
-            bytes[at + 7] = static_cast<char>(size.width() >> 8);
-            bytes[at + 8] = static_cast<char>(size.width() & 0xFF);
-            return bytes;
-        }
-        at += 2 + static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 2])) * 256
-            + static_cast<unsigned char>(bytes[at + 3]);
-    }
-    QTest::qFail("no frame header", __FILE__, __LINE__);
-    return bytes;
 }
 
 // The message of the std::runtime_error that loading path throws, or nothing when it loads.
