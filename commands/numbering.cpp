@@ -112,8 +112,6 @@ Regrets executeNumbering(const TRegretsNumerote& record, const std::vector<std::
 std::size_t executeNumberingUndo(const TRegretsNumerote& record, Regrets& regrets, NameList& source,
     MessageLog& log, BatchProgress* progress)
 {
-    source.empty();
-    source.appendAll(regrets.names);
     const NumberingUndoBatch batch(record, regrets);
     const BatchRun run = runBatch(batch, log, kUndoPhaseOne, kUndoPhaseTwo, progress);
     // The names given back are no longer numbered: a later undo must leave them be.
@@ -123,12 +121,13 @@ std::size_t executeNumberingUndo(const TRegretsNumerote& record, Regrets& regret
         regrets.numbered[position] = false;
         covered = std::max(covered, position + 1);
     }
-    if (run.interrupted) {
-        std::vector<std::string> givenBack(
-            regrets.names.begin(), regrets.names.begin() + static_cast<std::ptrdiff_t>(covered));
-        source.empty();
-        source.appendAll(givenBack);
-    }
+    // The batch does not read the source list, so it is refilled once, with what the undo covered.
+    source.empty();
+    if (covered == regrets.names.size())
+        source.appendAll(regrets.names);
+    else
+        source.appendAll(
+            { regrets.names.begin(), regrets.names.begin() + static_cast<std::ptrdiff_t>(covered) });
     return covered;
 }
 

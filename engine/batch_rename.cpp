@@ -60,7 +60,11 @@ public:
     [[nodiscard]] std::uint64_t count(std::uint64_t from, std::uint64_t end) const
     {
         std::uint64_t moved = 0;
-        visitBack(from, end, [&moved](std::uint64_t) { ++moved; });
+        for (const auto& [first, last] : runs_) {
+            const std::uint64_t low = std::max(first, from);
+            const std::uint64_t high = std::min(last, end);
+            moved += high > low ? high - low : 0;
+        }
         return moved;
     }
 

@@ -779,7 +779,7 @@ void TForm1::ButtonNumeroteClick([[maybe_unused]] QObject* Sender)
         return;
 
     BatchProgressDialog progress(this, progressDelayMs, stopBatchesAfter);
-    std::vector<std::string> source = FileListBoxSelection->names();
+    const std::vector<std::string>& source = FileListBoxSelection->names();
     Regrets regrets = executeNumbering(check.record, source, *numeroteLog_, &progress);
     const std::size_t attempted = regrets.names.size();
     if (progress.interrupted()) {
@@ -801,8 +801,7 @@ void TForm1::ButtonNumeroteClick([[maybe_unused]] QObject* Sender)
     }
     // Stopped: the names not attempted stay in the source, in their order, and the next number is the one
     // after the last name numbered, so that numbering the rest carries the series on.
-    source.erase(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(attempted));
-    FileListBoxSelection->setNames(std::move(source));
+    FileListBoxSelection->setNames({ source.begin() + static_cast<std::ptrdiff_t>(attempted), source.end() });
     LENRValIni->setText(QString::number(std::uint64_t { check.record.Dest.ValIni } + attempted));
 }
 
