@@ -72,33 +72,6 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> runs_;
 };
 
-// A path as the file system compares it, as far as its text tells: a run of separators names one folder, and
-// where names ignore letter case, so does the comparison.
-std::string comparable(const std::string& path)
-{
-    std::string out;
-    out.reserve(path.size());
-    for (const char character : path) {
-#if defined(_WIN32)
-        const bool separator = character == '/' || character == '\\';
-#else
-        const bool separator = character == '/';
-#endif
-        if (separator) {
-            if (out.empty() || out.back() != '/')
-                out.push_back('/');
-            continue;
-        }
-#if defined(_WIN32) || defined(__APPLE__)
-        out.push_back(
-            character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character);
-#else
-        out.push_back(character);
-#endif
-    }
-    return out;
-}
-
 // After a stop once phase one has attempted the entries before reached: how many of them, from the first,
 // can take their final names. Entry i cannot when its final path is the current path of an entry j that
 // will still hold its file in phase two: one not attempted (j >= reached) or one given back (moved, and j
@@ -114,14 +87,14 @@ std::uint64_t entriesToFinish(const Batch& batch, std::uint64_t reached, const M
     waiting.reserve(reached);
     for (std::uint64_t index = 0; index < reached; ++index) {
         batch.entryAt(index, entry);
-        waiting.emplace(comparable(entry.final), index);
+        waiting.emplace(comparablePath(entry.final), index);
     }
     // blocker[i]: one more than the last entry whose file stands on entry i's final path; 0 for none.
     std::vector<std::uint64_t> blocker(reached, 0);
     const std::uint64_t total = batch.size();
     for (std::uint64_t index = 0; index < total; ++index) {
         batch.entryAt(index, entry);
-        const auto [first, end] = waiting.equal_range(comparable(entry.current));
+        const auto [first, end] = waiting.equal_range(comparablePath(entry.current));
         if (first == end || (index < reached && !moved.contains(index)))
             continue;
         for (auto wait = first; wait != end; ++wait)
@@ -177,6 +150,33 @@ bool fileThatStaysIsInTheWay(
 #endif
 }
 
+// Walks the entries left in place in the order of a phase.
+class LeftInPlace {
+public:
+    explicit LeftInPlace(const LookAhead& ahead)
+        : left_(ahead.left)
+    {
+    }
+    // Whether entry index is left in place; indexes must come in ascending order.
+    [[nodiscard]] bool at(std::uint64_t index)
+    {
+        while (next_ < left_.size() && left_[next_].index < index)
+            ++next_;
+        return next_ < left_.size() && left_[next_].index == index;
+    }
+
+private:
+    const std::vector<LookAhead::Left>& left_;
+    std::size_t next_ = 0;
+};
+
+void appendStranded(MessageLog& log, std::string& line, const std::string& temporary)
+{
+    line.assign(kStrandedLine);
+    line.append(temporary);
+    log.appendLine(line);
+}
+
 } // namespace
 
 BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
@@ -189,19 +189,27 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
     BatchEntry entry;
     std::string line;
     MovedEntries moved;
+    const LookAhead ahead = lookAhead(batch);
+    run.leftInPlace = ahead.left.size();
 
     std::uint64_t reached = 0;
+    LeftInPlace leftInPhaseOne(ahead);
     for (; reached < total; ++reached) {
         if (progress && reached % every == 0 && !progress->carryOn(BatchPhase::One, reached, total)) {
             run.interrupted = true;
             break;
         }
+        if (leftInPhaseOne.at(reached))
+            continue;
         batch.entryAt(reached, entry);
-        if (renameWithoutReplacing(entry.current, entry.temporary))
+        // A file already under its temporary name (names given back to files that an earlier batch left
+        // there) is where phase one would put it.
+        if (entry.current == entry.temporary || renameWithoutReplacing(entry.current, entry.temporary))
             moved.add(reached);
         else
             appendBlock(log, line, phaseOne, entry.current, entry.temporary);
     }
+    run.reached = reached;
 
     std::uint64_t finishing = total;
     std::uint64_t reported = 0;
@@ -215,8 +223,14 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
                     (void)progress->carryOn(BatchPhase::Two, reported, toReport);
                 ++reported;
                 batch.entryAt(index, entry);
-                if (!renameWithoutReplacing(entry.temporary, entry.current))
+                if (entry.current == entry.temporary
+                    || renameWithoutReplacing(entry.temporary, entry.current)) {
+                    ++run.givenBack;
+                } else {
                     appendBlock(log, line, phaseTwo, entry.temporary, entry.current);
+                    appendStranded(log, line, entry.temporary);
+                    ++run.stranded;
+                }
             });
         };
         finishing = entriesToFinish(batch, reached, moved);
@@ -229,19 +243,44 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
         }
     }
 
+    // Phase two moves only the files that this batch's phase one moved: a file that bears a temporary name
+    // of the batch without having been moved there is not the batch's to rename. Every other entry keeps its
+    // block, so that a missing file still reads as one block in each phase.
     if (outcomes == EntryOutcomes::Keep)
         run.completed.assign(total, false);
+    std::vector<std::uint64_t> refused;
+    LeftInPlace leftInPhaseTwo(ahead);
     for (std::uint64_t index = 0; index < finishing; ++index, ++reported) {
         if (progress && reported % every == 0)
             (void)progress->carryOn(BatchPhase::Two, reported, toReport);
         batch.entryAt(index, entry);
-        if (renameWithoutReplacing(entry.temporary, entry.final)) {
+        if (leftInPhaseTwo.at(index) || !moved.contains(index)) {
+            appendBlock(log, line, phaseTwo, entry.temporary, entry.final);
+        } else if (renameWithoutReplacing(entry.temporary, entry.final)) {
+            ++run.renamed;
             if (outcomes == EntryOutcomes::Keep)
                 run.completed[index] = true;
         } else {
             appendBlock(log, line, phaseTwo, entry.temporary, entry.final);
+            refused.push_back(index);
         }
     }
+
+    // What the look could not foresee (no space left, a file system turned read-only, a name another program
+    // took meanwhile): each file refused its final name gets its current name back, last first, as a stop
+    // gives names back. A file that can have neither is named.
+    for (auto index = refused.rbegin(); index != refused.rend(); ++index) {
+        batch.entryAt(*index, entry);
+        if (entry.current == entry.temporary || renameWithoutReplacing(entry.temporary, entry.current)) {
+            ++run.givenBack;
+        } else {
+            appendStranded(log, line, entry.temporary);
+            ++run.stranded;
+        }
+    }
+
+    for (const auto& lookLine : lookAheadLines(ahead, finishing))
+        log.appendLine(lookLine);
 
     run.attempted = finishing;
     return run;

@@ -3,6 +3,7 @@
 // existing file or folder.
 #pragma once
 
+#include "engine/look_ahead.h"
 #include "engine/rename_primitive.h"
 
 #include <cstdint>
@@ -84,6 +85,9 @@ inline constexpr FailureBlock kUndoPhaseOne { kFailureHeader,
 inline constexpr FailureBlock kUndoPhaseTwo { kFailureHeader,
     "    Nom temporaire= ", "    Nouveau nom   = " };
 
+// The line of the program's own that names a file left under its temporary name, followed by that path.
+inline constexpr std::string_view kStrandedLine = "*** Resté sous un nom temporaire : ";
+
 enum class BatchPhase { One, Two };
 
 inline constexpr std::uint64_t kProgressStep = 4096;
@@ -114,14 +118,27 @@ struct BatchRun {
     // Entries that went through both phases, from the first: all of them unless the batch was stopped. The
     // entries beyond were not attempted, or were given their names back, and no rename of theirs remains.
     std::uint64_t attempted = 0;
+    std::uint64_t reached = 0; // entries phase one came to: all of them unless the batch was stopped
+    std::uint64_t renamed = 0; // entries whose file now bears its final path
+    // Files that phase one moved and that got their current names back: after a stop, or when the file
+    // system refused the final name.
+    std::uint64_t givenBack = 0;
+    std::uint64_t leftInPlace = 0; // entries the look before phase one left where they were
+    std::uint64_t stranded = 0; // files left under a temporary name, each named in the log
     bool interrupted = false; // stopped in phase one
     std::vector<bool> completed; // with EntryOutcomes::Keep: per entry, renamed to its final path
 };
 
-// Phase one renames every current path to its temporary path, phase two every temporary path to its final
-// path, both in batch order; each failure appends its block and the batch goes on. Nothing else is written.
-// A stopped batch (see BatchProgress) renames each temporary path it gives back to its current path; should
-// one of those fail, its block is the phase-two block with the current path as the new name.
+// Before phase one, the look (engine/look_ahead.h) finds the entries that cannot reach their final path;
+// those are renamed in neither phase. Phase one then renames every other current path to its temporary path
+// (an entry already under its temporary path stays there), phase two every temporary path that phase one
+// filled to its final path, both in batch order; each failure appends its block and the batch goes on. An
+// entry left in place, or whose phase one failed, is not tried in phase two but still gets its phase-two
+// block. A file refused its final path in phase two gets its current path back at the end; should that fail
+// too, a line starting with kStrandedLine names it. After the blocks, one line per reason counts the entries
+// left in place. A stopped batch (see BatchProgress) renames each temporary path it gives back to its
+// current path; should one of those fail, its block is the phase-two block with the current path as the new
+// name, followed by the line that names it.
 BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
     const FailureBlock& phaseTwo, BatchProgress* progress = nullptr,
     EntryOutcomes outcomes = EntryOutcomes::Forget);

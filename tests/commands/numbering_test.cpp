@@ -248,7 +248,7 @@ TEST(ExecuteNumbering, NameTwiceInTheSourceIsRenamedOnceWithItsFirstNumber)
     EXPECT_EQ(folder.read("003.jpg"), "made meanwhile");
 }
 
-TEST(ExecuteNumbering, NewNameHeldOutsideTheSourceLeavesTheTemporaryName)
+TEST(ExecuteNumbering, NewNameHeldOutsideTheSourceLeavesTheFileUnderItsName)
 {
     const TempFolder folder;
     writeAll(folder, { "a.jpg", "b.jpg", "002.jpg" });
@@ -263,17 +263,18 @@ TEST(ExecuteNumbering, NewNameHeldOutsideTheSourceLeavesTheTemporaryName)
         "*** Erreur: le fichier n'a pas pu être renommé. ",
         "    Nom temporaire= " + folder.at("b.jpg.temp"),
         "    Nouveau nom   = " + folder.at("002.jpg"),
+        "*** 1 fichier garde son nom : le nouveau nom 002.jpg est déjà pris.",
     };
     EXPECT_EQ(log.lines, expected);
-    EXPECT_EQ(folder.names(), (Names { "001.jpg", "002.jpg", "b.jpg.temp" }));
+    EXPECT_EQ(folder.names(), (Names { "001.jpg", "002.jpg", "b.jpg" }));
     EXPECT_EQ(folder.read("002.jpg"), "002.jpg");
-    EXPECT_EQ(folder.read("b.jpg.temp"), "b.jpg");
+    EXPECT_EQ(folder.read("b.jpg"), "b.jpg");
 
     // The undo gives a.jpg back and leaves the file that held 002.jpg alone: it was never b.jpg.
     VectorNameList sourceList;
     kalvisto::executeNumberingUndo(rec, regrets, sourceList, log);
     EXPECT_EQ(log.lines, expected);
-    EXPECT_EQ(folder.names(), (Names { "002.jpg", "a.jpg", "b.jpg.temp" }));
+    EXPECT_EQ(folder.names(), (Names { "002.jpg", "a.jpg", "b.jpg" }));
     EXPECT_EQ(folder.read("002.jpg"), "002.jpg");
     EXPECT_EQ(folder.read("a.jpg"), "a.jpg");
 }
@@ -294,7 +295,7 @@ TEST(ExecuteNumbering, SeparatorTypedInDebutPointsIntoASubfolder)
         EXPECT_EQ(folder.names(), (Names { "b.jpg", "sub" }));
         EXPECT_EQ(folder.read("sub/1.jpg"), "a.jpg");
 
-        // Into a missing subfolder phase one still succeeds, beside the old name, and phase two fails.
+        // Into a missing subfolder the file is left where it is, with its phase-two block and the reason.
         EXPECT_EQ(
             kalvisto::executeNumbering(record(folder.path(), "nowhere/", 1, 1, ".jpg"), { "b.jpg" }, log)
                 .names,
@@ -303,9 +304,10 @@ TEST(ExecuteNumbering, SeparatorTypedInDebutPointsIntoASubfolder)
             "*** Erreur: le fichier n'a pas pu être renommé. ",
             "    Nom temporaire= " + folder.at("b.jpg.temp"),
             "    Nouveau nom   = " + folder.at("nowhere/1.jpg"),
+            "*** 1 fichier garde son nom : le dossier " + folder.at("nowhere") + " n'existe pas.",
         };
         EXPECT_EQ(log.lines, expected);
-        EXPECT_EQ(folder.names(), (Names { "b.jpg.temp", "sub" }));
+        EXPECT_EQ(folder.names(), (Names { "b.jpg", "sub" }));
     }
 }
 

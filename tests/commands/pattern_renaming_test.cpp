@@ -317,25 +317,30 @@ TEST(ExecutePatternRenaming, EqualInitialAndFinalRenameExactlyOneFile)
     EXPECT_EQ(folder.read("x9.jpg"), "2");
 }
 
-TEST(ExecutePatternRenaming, FinalNameHeldOutsideTheRangeIsNotReplaced)
+TEST(ExecutePatternRenaming, FinalNameHeldOutsideTheRangeKeepsTheWholeShiftInPlace)
 {
+    // p3 cannot become p4, so p3 keeps its name, so p2 cannot become p3, and so on down the chain.
     const TempFolder folder;
     writeSeries(folder, "p", 1, 3, 1, ".jpg");
     folder.write("p4.jpg", "outsider");
     LineLog log;
 
-    kalvisto::executePatternRenaming(
+    const auto run = kalvisto::executePatternRenaming(
         command(folder.path(), { "p", 1, 3, 1, ".jpg" }, { "p", 2, 1, ".jpg" }), log);
 
-    const Lines expected = {
-        "*** Erreur: le fichier n'a pas pu être renommé.",
-        "    Nom temporaire = " + folder.at("p4.jpg.temp"),
-        "    Nouveau nom    = " + folder.at("p4.jpg"),
-    };
+    Lines expected;
+    for (const char* name : { "p2.jpg", "p3.jpg", "p4.jpg" }) {
+        expected.push_back("*** Erreur: le fichier n'a pas pu être renommé.");
+        expected.push_back("    Nom temporaire = " + folder.at(name) + ".temp");
+        expected.push_back("    Nouveau nom    = " + folder.at(name));
+    }
+    expected.push_back("*** 3 fichiers gardent leur nom : le nouveau nom p4.jpg est déjà pris.");
     EXPECT_EQ(log.lines, expected);
-    EXPECT_EQ(folder.names(), (Names { "p2.jpg", "p3.jpg", "p4.jpg", "p4.jpg.temp" }));
+    EXPECT_EQ(folder.names(), (Names { "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg" }));
     EXPECT_EQ(folder.read("p4.jpg"), "outsider");
-    EXPECT_EQ(folder.read("p4.jpg.temp"), "3");
+    EXPECT_EQ(folder.read("p3.jpg"), "3");
+    EXPECT_EQ(run.renamed, 0u);
+    EXPECT_EQ(run.leftInPlace, 3u);
 }
 
 TEST(ExecutePatternRenaming, WrapOfTheDestinationCounterAndItsUndoThatRenamesNothing)
@@ -384,14 +389,12 @@ TEST(ExecutePatternRenaming, SeparatorTypedInDebutPointsIntoASubfolder)
             EXPECT_EQ(folder.names(), Names { "sub" });
             EXPECT_EQ(folder.read("sub/05.jpg"), "one");
         } else {
-            // The temporary name lies in the missing folder too, so both phases fail and the file stays.
+            // Seen before phase one: the file stays, with its phase-two block and the reason.
             const Lines expected = {
-                "*** Erreur: le fichier n'a pas pu être renommé. ",
-                "    Ancien nom    = " + folder.at("p1.jpg"),
-                "    Nom temporaire= " + folder.at("sub/05.jpg.temp"),
                 "*** Erreur: le fichier n'a pas pu être renommé.",
                 "    Nom temporaire = " + folder.at("sub/05.jpg.temp"),
                 "    Nouveau nom    = " + folder.at("sub/05.jpg"),
+                "*** 1 fichier garde son nom : le dossier " + folder.at("sub") + " n'existe pas.",
             };
             EXPECT_EQ(log.lines, expected);
             EXPECT_EQ(folder.names(), Names { "p1.jpg" });

@@ -209,7 +209,7 @@ TEST(RunBatch, WritesEachOfTheSixFailureBlocksByteForByte)
     }
 }
 
-TEST(RunBatch, FinalNameHeldOutsideTheBatchLeavesTheTemporaryName)
+TEST(RunBatch, FinalNameHeldOutsideTheBatchLeavesTheFileUnderItsName)
 {
     const TempFolder folder;
     folder.write("1.jpg", "mine");
@@ -217,17 +217,21 @@ TEST(RunBatch, FinalNameHeldOutsideTheBatchLeavesTheTemporaryName)
     LineLog log;
     const EntryListBatch batch({ entryIn(folder, "1.jpg", "2.jpg.temp", "2.jpg") });
 
-    kalvisto::runBatch(batch, log, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo);
+    const auto run
+        = kalvisto::runBatch(batch, log, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo);
 
     const Lines expected = {
         "*** Erreur: le fichier n'a pas pu être renommé. ",
         "    Nom temporaire= " + folder.at("2.jpg.temp"),
         "    Nouveau nom   = " + folder.at("2.jpg"),
+        "*** 1 fichier garde son nom : le nouveau nom 2.jpg est déjà pris.",
     };
     EXPECT_EQ(log.lines, expected);
-    EXPECT_EQ(folder.names(), (Names { "2.jpg", "2.jpg.temp" }));
+    EXPECT_EQ(folder.names(), (Names { "1.jpg", "2.jpg" }));
     EXPECT_EQ(folder.read("2.jpg"), "outsider");
-    EXPECT_EQ(folder.read("2.jpg.temp"), "mine");
+    EXPECT_EQ(folder.read("1.jpg"), "mine");
+    EXPECT_EQ(run.leftInPlace, 1u);
+    EXPECT_EQ(run.renamed, 0u);
 }
 
 TEST(RunBatch, ExistingFolderAsTargetIsLeftUntouched)
@@ -241,19 +245,20 @@ TEST(RunBatch, ExistingFolderAsTargetIsLeftUntouched)
 
     kalvisto::runBatch(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
 
-    ASSERT_EQ(log.lines.size(), 3u);
+    ASSERT_EQ(log.lines.size(), 4u);
     EXPECT_EQ(log.lines[2], "    Nouveau nom    = " + folder.at("2.jpg"));
     EXPECT_EQ(folder.names("2.jpg"), Names { "kept.jpg" });
     EXPECT_EQ(folder.read("2.jpg/kept.jpg"), "inside");
-    EXPECT_EQ(folder.read("2.jpg.temp"), "mine");
+    EXPECT_EQ(folder.read("1.jpg"), "mine");
 
     // An empty folder as target is not replaced either.
     log.empty();
-    const EntryListBatch again({ entryIn(folder, "2.jpg.temp", "3.jpg.temp", "3.jpg") });
+    const EntryListBatch again({ entryIn(folder, "1.jpg", "3.jpg.temp", "3.jpg") });
     kalvisto::runBatch(again, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
-    EXPECT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.lines.size(), 4u);
     EXPECT_EQ(folder.names("3.jpg"), Names {});
-    EXPECT_EQ(folder.read("3.jpg.temp"), "mine");
+    EXPECT_EQ(folder.read("1.jpg"), "mine");
+    EXPECT_EQ(folder.names(), (Names { "1.jpg", "2.jpg", "3.jpg" }));
 }
 
 TEST(RunBatch, EmptyOrSuccessfulBatchLeavesTheLogAsItWas)
@@ -272,10 +277,10 @@ TEST(RunBatch, EmptyOrSuccessfulBatchLeavesTheLogAsItWas)
     EXPECT_EQ(folder.read("2.jpg"), "one");
 }
 
-TEST(RunBatch, PhaseTwoGivesTheFinalNameToAFileThatAlreadyBoreTheTemporaryName)
+TEST(RunBatch, PhaseTwoLeavesAFileThatBoreTheTemporaryNameBeforeTheBatch)
 {
-    // A failed phase one is still followed by its phase two; a file left with that temporary name by an
-    // earlier run takes the final name, nothing being replaced.
+    // The batch did not put that file there, so it is not the batch's to rename: another program's file, or
+    // a file left by an earlier run, keeps its name, and the missing file reads as a block in each phase.
     const TempFolder folder;
     folder.write("5.jpg.temp", "left over");
     LineLog log;
@@ -283,9 +288,17 @@ TEST(RunBatch, PhaseTwoGivesTheFinalNameToAFileThatAlreadyBoreTheTemporaryName)
 
     kalvisto::runBatch(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
 
-    EXPECT_EQ(log.lines.size(), 3u);
-    EXPECT_EQ(folder.names(), Names { "5.jpg" });
-    EXPECT_EQ(folder.read("5.jpg"), "left over");
+    const Lines expected = {
+        "*** Erreur: le fichier n'a pas pu être renommé. ",
+        "    Ancien nom    = " + folder.at("missing.jpg"),
+        "    Nom temporaire= " + folder.at("5.jpg.temp"),
+        "*** Erreur: le fichier n'a pas pu être renommé.",
+        "    Nom temporaire = " + folder.at("5.jpg.temp"),
+        "    Nouveau nom    = " + folder.at("5.jpg"),
+    };
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_EQ(folder.names(), Names { "5.jpg.temp" });
+    EXPECT_EQ(folder.read("5.jpg.temp"), "left over");
 }
 
 TEST(RunBatch, SeparatorInANamePartMovesIntoAnExistingSubfolderOnly)
@@ -300,10 +313,16 @@ TEST(RunBatch, SeparatorInANamePartMovesIntoAnExistingSubfolderOnly)
 
     kalvisto::runBatch(batch, log, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo);
 
-    EXPECT_EQ(log.lines.size(), 3u);
+    const Lines expected = {
+        "*** Erreur: le fichier n'a pas pu être renommé. ",
+        "    Nom temporaire= " + folder.at("2.jpg.temp"),
+        "    Nouveau nom   = " + folder.at("nowhere/2.jpg"),
+        "*** 1 fichier garde son nom : le dossier " + folder.at("nowhere") + " n'existe pas.",
+    };
+    EXPECT_EQ(log.lines, expected);
     EXPECT_EQ(folder.read("sub/1.jpg"), "one");
-    EXPECT_EQ(folder.read("2.jpg.temp"), "two");
-    EXPECT_EQ(folder.names(), (Names { "2.jpg.temp", "sub" }));
+    EXPECT_EQ(folder.read("2.jpg"), "two");
+    EXPECT_EQ(folder.names(), (Names { "2.jpg", "sub" }));
 }
 
 // Records every call and stops phase one once it has gone through stopAt entries.
@@ -423,7 +442,7 @@ TEST(RunBatch, InterruptionFinishesTheEntriesAttemptedAndLeavesTheRest)
         folder.write(a, a);
         entries.push_back({ folder.at(a), folder.at(b + ".temp"), folder.at(b) });
     }
-    // A name held outside the batch fails as it would in a whole run, and stops nothing else.
+    // A name held outside the batch leaves its entry in place as in a whole run, and stops nothing else.
     folder.write("b3", "outside");
     LineLog log;
     StoppingProgress progress(12, 1);
@@ -435,9 +454,10 @@ TEST(RunBatch, InterruptionFinishesTheEntriesAttemptedAndLeavesTheRest)
     EXPECT_EQ(run.total, 20u);
     EXPECT_EQ(run.attempted, 12u);
     const Lines expected = { "*** Erreur: le fichier n'a pas pu être renommé.",
-        "    Nom temporaire = " + folder.at("b3.temp"), "    Nouveau nom    = " + folder.at("b3") };
+        "    Nom temporaire = " + folder.at("b3.temp"), "    Nouveau nom    = " + folder.at("b3"),
+        "*** 1 fichier garde son nom : le nouveau nom b3 est déjà pris." };
     EXPECT_EQ(log.lines, expected);
-    Names after = { "b3", "b3.temp" };
+    Names after = { "a3", "b3" };
     for (int i = 0; i < 20; ++i) {
         if (i != 3)
             after.insert((i < 12 ? "b" : "a") + std::to_string(i));

@@ -31,6 +31,8 @@ const QString kHeaderBlank = QStringLiteral("*** Erreur: le fichier n'a pas pu √
 
 // More than the 255 bytes a name may have on every file system the program meets.
 const std::string kOverLong(300, 'n');
+const QString kNamesTooLong = QStringLiteral(
+    "*** 2 fichiers gardent leur nom : les nouveaux noms sont trop longs pour le syst√®me de fichiers.");
 
 // A JPEG file's bytes; with detail, so that a cut in it lands inside the picture's data.
 std::string jpegBytes(QSize size, bool detailed = false)
@@ -265,11 +267,12 @@ void BadInputTest::namesTheFileSystemRefuses_data()
     QTest::addColumn<QStringList>("namesAfter");
     QTest::newRow("EditDebut1: no file of that name")
         << QStringLiteral("EditDebut1") << QStringList { "001.txt", "002.txt" };
-    QTest::newRow("EditDebut2: no temporary name")
+    // A new name too long for the file system is seen before anything is renamed: the files keep their
+    // names, each with its phase-two block, and one line says why.
+    QTest::newRow("EditDebut2: no final name")
         << QStringLiteral("EditDebut2") << QStringList { "001.txt", "002.txt" };
-    // The first phase succeeds, so the files stay under their temporary names, which the log gives.
     QTest::newRow("LENRDebutNom: no final name")
-        << QStringLiteral("LENRDebutNom") << QStringList { "001.txt.temp", "002.txt.temp" };
+        << QStringLiteral("LENRDebutNom") << QStringList { "001.txt", "002.txt" };
 }
 
 void BadInputTest::namesTheFileSystemRefuses()
@@ -289,7 +292,8 @@ void BadInputTest::namesTheFileSystemRefuses()
         click(w.ButtonNumerote);
         messages = w.MemoNumeroteMessages;
         log = numeroteSecondPhase(f.at("001.txt.temp"), f.at(kOverLong + "1.txt"))
-            + numeroteSecondPhase(f.at("002.txt.temp"), f.at(kOverLong + "2.txt"));
+            + numeroteSecondPhase(f.at("002.txt.temp"), f.at(kOverLong + "2.txt"))
+            + QStringList { kNamesTooLong };
     } else {
         w.MenuItemRenomme->trigger();
         const bool source = field == QLatin1String("EditDebut1");
@@ -297,11 +301,15 @@ void BadInputTest::namesTheFileSystemRefuses()
         click(w.ButtonRenommer);
         const std::string debut1 = source ? kOverLong : "";
         const std::string debut2 = source ? "n" : kOverLong;
-        for (const char* number : { "1", "2" })
-            log += renommeFirstPhase(
-                f.at(debut1 + "00" + number + ".txt"), f.at(debut2 + number + ".txt.temp"));
+        if (source) {
+            for (const char* number : { "1", "2" })
+                log += renommeFirstPhase(
+                    f.at(debut1 + "00" + number + ".txt"), f.at(debut2 + number + ".txt.temp"));
+        }
         for (const char* number : { "1", "2" })
             log += renommeSecondPhase(f.at(debut2 + number + ".txt.temp"), f.at(debut2 + number + ".txt"));
+        if (!source)
+            log += QStringList { kNamesTooLong };
     }
     QCOMPARE(logLines(messages), log);
     QStringList names;

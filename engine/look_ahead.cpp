@@ -1,0 +1,507 @@
+// The look before a batch: the entries whose final path is out of reach, found from what the file system
+// holds before phase one, and the lines that count them.
+#include "look_ahead.h"
+
+#include "engine/batch_rename.h"
+
+#include <array>
+#include <cstddef>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace kalvisto {
+
+namespace {
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+bool isSeparator(char character)
+{
+#if defined(_WIN32)
+    return character == '/' || character == '\\';
+#else
+    return character == '/';
+#endif
+}
+
+// The folder part of a path (without its last separator) and its last name. A path without a separator is
+// a name in the current folder.
+std::string_view folderOf(std::string_view path)
+{
+    std::size_t at = path.size();
+    while (at > 0 && !isSeparator(path[at - 1]))
+        --at;
+    if (at == 0)
+        return ".";
+    // "/name": the root itself.
+    return at == 1 ? path.substr(0, 1) : path.substr(0, at - 1);
+}
+
+std::string_view nameOf(std::string_view path)
+{
+    std::size_t at = path.size();
+    while (at > 0 && !isSeparator(path[at - 1]))
+        --at;
+    return path.substr(at);
+}
+
+// A file as the file system knows it, whatever name it was reached by.
+struct Identity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+struct IdentityHash {
+    std::size_t operator()(const Identity& identity) const
+    {
+        return std::hash<std::uint64_t> {}(identity.inode * 1000003u ^ identity.device);
+    }
+};
+
+// What lstat tells of one path.
+struct Probe {
+    bool exists = false;
+    bool known = false; // the identity below means something
+    Identity identity;
+    // No other name can stand for the same file: a folder, or a file with a single link. Two names of one
+    // file with several links may be two entries of the folder, and moving one does not free the other.
+    bool singleName = false;
+};
+
+// What the batch needs of one folder.
+struct FolderFacts {
+    enum class State { Folder, Missing, Unknown } state = State::Unknown;
+    std::uint64_t device = 0;
+    std::size_t nameMax = std::numeric_limits<std::size_t>::max();
+};
+
+#if defined(_WIN32)
+bool wide(std::string_view utf8, std::wstring& out)
+{
+    out.clear();
+    if (utf8.empty())
+        return true;
+    const int length = ::MultiByteToWideChar(
+        CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    if (length <= 0)
+        return false;
+    out.assign(static_cast<std::size_t>(length), L'\0');
+    return ::MultiByteToWideChar(
+               CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), out.data(), length)
+        == length;
+}
+
+// Without a cheap identity of files, two paths name one file here only when their texts compare equal
+// (comparablePath ignores letter case, as the system's own names do).
+Probe probe(const std::string& path)
+{
+    Probe result;
+    std::wstring name;
+    if (wide(path, name))
+        result.exists = ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return result;
+}
+
+FolderFacts folderFacts(std::string_view folder)
+{
+    FolderFacts facts;
+    std::wstring name;
+    if (!wide(folder, name))
+        return facts;
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            facts.state = FolderFacts::State::Folder;
+        else
+            facts.state = FolderFacts::State::Missing;
+    } else {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            facts.state = FolderFacts::State::Missing;
+    }
+    return facts;
+}
+#else
+Probe probe(const std::string& path)
+{
+    Probe result;
+    struct stat status { };
+    if (::lstat(path.c_str(), &status) != 0)
+        return result;
+    result.exists = true;
+    result.known = true;
+    result.identity
+        = { static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino) };
+    result.singleName = S_ISDIR(status.st_mode) || status.st_nlink == 1;
+    return result;
+}
+
+FolderFacts folderFacts(std::string_view folder)
+{
+    FolderFacts facts;
+    const std::string text(folder);
+    struct stat status { };
+    if (::stat(text.c_str(), &status) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            facts.state = FolderFacts::State::Missing;
+        return facts;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        facts.state = FolderFacts::State::Missing;
+        return facts;
+    }
+    facts.state = FolderFacts::State::Folder;
+    facts.device = static_cast<std::uint64_t>(status.st_dev);
+    const long nameMax = ::pathconf(text.c_str(), _PC_NAME_MAX);
+    if (nameMax > 0)
+        facts.nameMax = static_cast<std::size_t>(nameMax);
+    return facts;
+}
+#endif
+
+// The facts of each folder, looked up once. Entries of a batch mostly share one folder, so the last one
+// answers without a lookup.
+class Folders {
+public:
+    const FolderFacts& of(std::string_view folder)
+    {
+        if (last_ && folder == last_->first)
+            return last_->second;
+        auto found = facts_.find(std::string(folder));
+        if (found == facts_.end())
+            found = facts_.emplace(std::string(folder), folderFacts(folder)).first;
+        last_ = &*found;
+        return found->second;
+    }
+
+private:
+    std::unordered_map<std::string, FolderFacts> facts_;
+    const std::pair<const std::string, FolderFacts>* last_ = nullptr;
+};
+
+// The reasons, the causes and the chains between entries, built up during the look.
+class Staying {
+public:
+    explicit Staying(std::uint64_t total)
+        : total_(total)
+    {
+    }
+
+    // Entry index cannot reach its final path for reason, explained by cause.
+    void root(std::uint64_t index, StayReason reason, std::string_view cause)
+    {
+        if (reasons_.empty()) {
+            reasons_.assign(total_, 0);
+            causeOf_.assign(total_, kNone);
+        }
+        auto [found, added]
+            = causeIds_.emplace(std::string(cause), static_cast<std::uint32_t>(causes_.size()));
+        if (added)
+            causes_.emplace_back(cause);
+        mark(index, static_cast<std::uint8_t>(static_cast<std::uint8_t>(reason) + 1), found->second);
+    }
+
+    [[nodiscard]] bool any() const { return !queue_.empty() || !reasons_.empty(); }
+    [[nodiscard]] bool stays(std::uint64_t index) const { return !reasons_.empty() && reasons_[index] != 0; }
+
+    // Entry index stays for the reason of entry from.
+    void inherit(std::uint64_t index, std::uint64_t from) { mark(index, reasons_[from], causeOf_[from]); }
+
+    // Drops an entry again, before the answer is made.
+    void drop(std::uint64_t index) { reasons_[index] = 0; }
+
+    // The next entry found to stay whose consequences are not drawn yet, or total when none is left.
+    [[nodiscard]] std::uint64_t next()
+    {
+        if (queue_.empty())
+            return total_;
+        const std::uint64_t index = queue_.back();
+        queue_.pop_back();
+        return index;
+    }
+
+    [[nodiscard]] LookAhead answer()
+    {
+        LookAhead ahead;
+        for (std::uint64_t index = 0; index < reasons_.size(); ++index) {
+            if (reasons_[index] != 0)
+                ahead.left.push_back(
+                    { index, static_cast<StayReason>(reasons_[index] - 1), causeOf_[index] });
+        }
+        ahead.causes = std::move(causes_);
+        return ahead;
+    }
+
+private:
+    void mark(std::uint64_t index, std::uint8_t reason, std::uint32_t cause)
+    {
+        if (reasons_[index] != 0)
+            return;
+        reasons_[index] = reason;
+        causeOf_[index] = cause;
+        queue_.push_back(index);
+    }
+
+    std::uint64_t total_;
+    std::vector<std::uint8_t> reasons_; // per entry: 0 moves, otherwise reason + 1
+    std::vector<std::uint32_t> causeOf_;
+    std::vector<std::string> causes_;
+    std::unordered_map<std::string, std::uint32_t> causeIds_;
+    std::vector<std::uint64_t> queue_;
+};
+
+// The files that hold final paths, each as the group of entries whose current path is that file: the file
+// moves unless every entry of its group stays. An entry belongs to at most one group found by the text of
+// its path and one found by the file's identity.
+struct Holders {
+    struct Group {
+        std::uint64_t members = 0;
+        std::uint64_t staying = 0;
+    };
+    std::vector<Group> groups;
+    std::vector<std::uint32_t> groupOfFinal; // per entry: the group holding its final path
+    std::vector<std::uint32_t> byText; // per entry: the group its current path names by text
+    std::vector<std::uint32_t> byIdentity; // per entry: the group its file belongs to by identity
+    // The entries waiting on each group, flattened: waiting[first[g] .. first[g + 1]).
+    std::vector<std::uint64_t> first;
+    std::vector<std::uint64_t> waiting;
+
+    void index()
+    {
+        first.assign(groups.size() + 1, 0);
+        for (const std::uint32_t group : groupOfFinal) {
+            if (group != kNone)
+                ++first[group + 1];
+        }
+        for (std::size_t group = 0; group < groups.size(); ++group)
+            first[group + 1] += first[group];
+        waiting.assign(first.back(), 0);
+        std::vector<std::uint64_t> next(first.begin(), first.end() - 1);
+        for (std::uint64_t entry = 0; entry < groupOfFinal.size(); ++entry) {
+            if (groupOfFinal[entry] != kNone)
+                waiting[next[groupOfFinal[entry]]++] = entry;
+        }
+    }
+};
+
+} // namespace
+
+std::string comparablePath(std::string_view path)
+{
+    std::string out;
+    out.reserve(path.size());
+    for (const char character : path) {
+        if (isSeparator(character)) {
+            if (out.empty() || out.back() != '/')
+                out.push_back('/');
+            continue;
+        }
+#if defined(_WIN32) || defined(__APPLE__)
+        out.push_back(
+            character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character);
+#else
+        out.push_back(character);
+#endif
+    }
+    return out;
+}
+
+LookAhead lookAhead(const Batch& batch)
+{
+    const std::uint64_t total = batch.size();
+    Staying staying(total);
+    Folders folders;
+    BatchEntry entry;
+
+    // Final paths held by something, by their text; each with the entries that want it.
+    std::unordered_map<std::string, std::vector<std::uint64_t>> held;
+    std::vector<std::pair<std::uint64_t, Probe>> heldProbes;
+    for (std::uint64_t index = 0; index < total; ++index) {
+        batch.entryAt(index, entry);
+        const std::string_view finalFolder = folderOf(entry.final);
+        // A folder of the current path that is not there: neither is the file, and phase one says so.
+        const FolderFacts from = folders.of(folderOf(entry.current));
+        if (from.state == FolderFacts::State::Missing)
+            continue;
+        const FolderFacts& to = folders.of(finalFolder);
+        if (to.state == FolderFacts::State::Missing) {
+            staying.root(index, StayReason::FolderMissing, finalFolder);
+            continue;
+        }
+        if (to.state == FolderFacts::State::Folder && from.state == FolderFacts::State::Folder
+            && to.device != from.device) {
+            staying.root(index, StayReason::OtherFileSystem, finalFolder);
+            continue;
+        }
+        if (nameOf(entry.final).size() > to.nameMax) {
+            staying.root(index, StayReason::NameTooLong, entry.final);
+            continue;
+        }
+        const Probe target = probe(entry.final);
+        if (!target.exists)
+            continue;
+        held[comparablePath(entry.final)].push_back(index);
+        heldProbes.emplace_back(index, target);
+    }
+
+    if (!held.empty()) {
+        Holders holders;
+        holders.groupOfFinal.assign(total, kNone);
+        holders.byText.assign(total, kNone);
+        holders.byIdentity.assign(total, kNone);
+        // By text: a current path that is a held final path, byte for byte as compared, is that file.
+        std::unordered_map<std::string, std::uint32_t> textGroups;
+        for (std::uint64_t index = 0; index < total; ++index) {
+            batch.entryAt(index, entry);
+            const auto wanted = held.find(comparablePath(entry.current));
+            if (wanted == held.end())
+                continue;
+            auto [group, added]
+                = textGroups.emplace(wanted->first, static_cast<std::uint32_t>(holders.groups.size()));
+            if (added) {
+                holders.groups.emplace_back();
+                for (const std::uint64_t waiter : wanted->second)
+                    holders.groupOfFinal[waiter] = group->second;
+            }
+            holders.byText[index] = group->second;
+            ++holders.groups[group->second].members;
+        }
+
+        // By identity, for the held final paths that no current path names by its text.
+        std::unordered_map<Identity, std::uint32_t, IdentityHash> identityGroups;
+        std::vector<std::uint64_t> unmatched;
+        for (const auto& [index, target] : heldProbes) {
+            if (holders.groupOfFinal[index] != kNone)
+                continue;
+            if (target.known && target.singleName) {
+                auto [group, added] = identityGroups.emplace(
+                    target.identity, static_cast<std::uint32_t>(holders.groups.size()));
+                if (added)
+                    holders.groups.emplace_back();
+                holders.groupOfFinal[index] = group->second;
+            } else {
+                unmatched.push_back(index);
+            }
+        }
+        if (!identityGroups.empty()) {
+            for (std::uint64_t index = 0; index < total; ++index) {
+                batch.entryAt(index, entry);
+                const Probe file = probe(entry.current);
+                if (!file.known)
+                    continue;
+                const auto group = identityGroups.find(file.identity);
+                if (group == identityGroups.end())
+                    continue;
+                holders.byIdentity[index] = group->second;
+                ++holders.groups[group->second].members;
+            }
+        }
+        // A held final path whose file is no entry's stays held: something outside the batch holds it.
+        for (std::uint64_t index = 0; index < total; ++index) {
+            const std::uint32_t group = holders.groupOfFinal[index];
+            if (group != kNone && holders.groups[group].members == 0) {
+                holders.groupOfFinal[index] = kNone;
+                unmatched.push_back(index);
+            }
+        }
+        for (const std::uint64_t index : unmatched) {
+            batch.entryAt(index, entry);
+            staying.root(index, StayReason::NameTaken, entry.final);
+        }
+
+        // Along the chains: once every entry of a group stays, its file holds the final paths of the entries
+        // waiting on it, and they stay too.
+        holders.index();
+        for (std::uint64_t index = staying.next(); index < total; index = staying.next()) {
+            for (const std::uint32_t group : { holders.byText[index], holders.byIdentity[index] }) {
+                if (group == kNone || ++holders.groups[group].staying != holders.groups[group].members)
+                    continue;
+                for (std::uint64_t at = holders.first[group]; at < holders.first[group + 1]; ++at)
+                    staying.inherit(holders.waiting[at], index);
+            }
+        }
+    }
+
+    // An entry whose file is not there is left to phase one, which reports it as the missing file it is. It
+    // holds nothing, so no other entry waits on it.
+    if (staying.any()) {
+        for (std::uint64_t index = 0; index < total; ++index) {
+            if (!staying.stays(index))
+                continue;
+            batch.entryAt(index, entry);
+            if (!probe(entry.current).exists)
+                staying.drop(index);
+        }
+    }
+    return staying.answer();
+}
+
+std::vector<std::string> lookAheadLines(const LookAhead& ahead, std::uint64_t end)
+{
+    constexpr std::size_t kReasons = 4;
+    struct Count {
+        std::uint64_t entries = 0;
+        std::uint64_t causes = 0;
+        std::uint32_t firstCause = kNone;
+    };
+    std::array<Count, kReasons> counts {};
+    std::vector<bool> seen(ahead.causes.size(), false);
+    for (const auto& left : ahead.left) {
+        if (left.index >= end)
+            break;
+        Count& count = counts[static_cast<std::size_t>(left.reason)];
+        ++count.entries;
+        if (count.firstCause == kNone)
+            count.firstCause = left.cause;
+        if (!seen[left.cause]) {
+            seen[left.cause] = true;
+            ++count.causes;
+        }
+    }
+
+    std::vector<std::string> lines;
+    for (std::size_t reason = 0; reason < kReasons; ++reason) {
+        const Count& count = counts[reason];
+        if (count.entries == 0)
+            continue;
+        std::string line = "*** " + std::to_string(count.entries)
+            + (count.entries < 2 ? " fichier garde son nom : " : " fichiers gardent leur nom : ");
+        const std::string& cause = ahead.causes[count.firstCause];
+        const std::string others
+            = " et " + std::to_string(count.causes - 1) + (count.causes - 1 < 2 ? " autre" : " autres");
+        switch (static_cast<StayReason>(reason)) {
+        case StayReason::NameTaken:
+            line += count.causes < 2
+                ? "le nouveau nom " + std::string(nameOf(cause)) + " est déjà pris."
+                : "les nouveaux noms " + std::string(nameOf(cause)) + others + " sont déjà pris.";
+            break;
+        case StayReason::FolderMissing:
+            line += count.causes < 2 ? "le dossier " + cause + " n'existe pas."
+                                     : "les dossiers " + cause + others + " n'existent pas.";
+            break;
+        case StayReason::OtherFileSystem:
+            line += count.causes < 2
+                ? "le dossier " + cause + " est sur un autre système de fichiers."
+                : "les dossiers " + cause + others + " sont sur un autre système de fichiers.";
+            break;
+        case StayReason::NameTooLong:
+            line += count.entries < 2 ? "le nouveau nom est trop long pour le système de fichiers."
+                                      : "les nouveaux noms sont trop longs pour le système de fichiers.";
+            break;
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+} // namespace kalvisto

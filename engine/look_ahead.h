@@ -1,0 +1,61 @@
+// The look a batch takes before it renames anything: which of its entries cannot reach their final path, and
+// why. Those entries are left where they are in both phases, so that no file of theirs ends under a temporary
+// name. It decides and renames nothing, and its answer is a plain value, which a view of a command before it
+// runs can show as well.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvisto {
+
+class Batch;
+
+// Why an entry cannot reach its final path. The order is the order of the lines that report them.
+enum class StayReason : std::uint8_t {
+    // Something that does not move in this batch holds the final path: a file or a folder outside the batch,
+    // or the file of an entry that itself stays.
+    NameTaken,
+    // The folder of the final path does not exist.
+    FolderMissing,
+    // The folder of the final path lies on another file system than the file.
+    OtherFileSystem,
+    // The final name is longer than the file system of its folder allows.
+    NameTooLong,
+};
+
+struct LookAhead {
+    struct Left {
+        std::uint64_t index; // the entry in the batch
+        StayReason reason;
+        std::uint32_t cause; // into causes
+    };
+    // The entries left in place, by ascending index. An entry that waits on the file of another entry that
+    // stays has the reason and the cause of the entry at the end of that chain: for a shift by one against a
+    // file outside the series, the whole shift stays because of that one file.
+    std::vector<Left> left;
+    // What each reason points at, once each: the path held (NameTaken, NameTooLong: the final path at the end
+    // of the chain), the folder (FolderMissing, OtherFileSystem).
+    std::vector<std::string> causes;
+
+    [[nodiscard]] bool empty() const { return left.empty(); }
+};
+
+// Looks at the batch's entries as the file system sees them now, at the cost of one lstat per entry (its
+// final path) and one stat per distinct folder; when some final path is taken under a name that matches no
+// current path by its text, one more lstat per entry to tell by the file's identity whether that is the file
+// of an entry (letter case on a file system that ignores it, a link to a folder on the way). An entry whose
+// file is not there at all is not left in place: its own phase one fails and says so.
+[[nodiscard]] LookAhead lookAhead(const Batch& batch);
+
+// The lines that tell, one per reason, how many of the entries before end were left in place (in French,
+// each starting with "*** "). None when there are none.
+[[nodiscard]] std::vector<std::string> lookAheadLines(const LookAhead& ahead, std::uint64_t end = UINT64_MAX);
+
+// A path as the file system compares it, as far as its text tells: a run of separators names one folder, and
+// where names ignore letter case, so does the comparison.
+[[nodiscard]] std::string comparablePath(std::string_view path);
+
+} // namespace kalvisto
