@@ -223,8 +223,10 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
                     (void)progress->carryOn(BatchPhase::Two, reported, toReport);
                 ++reported;
                 batch.entryAt(index, entry);
-                if (entry.current == entry.temporary
-                    || renameWithoutReplacing(entry.temporary, entry.current)) {
+                // A file that was already under its temporary name never moved: nothing to give back.
+                if (entry.current == entry.temporary)
+                    return;
+                if (renameWithoutReplacing(entry.temporary, entry.current)) {
                     ++run.givenBack;
                 } else {
                     appendBlock(log, line, phaseTwo, entry.temporary, entry.current);
@@ -271,7 +273,9 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
     // gives names back. A file that can have neither is named.
     for (auto index = refused.rbegin(); index != refused.rend(); ++index) {
         batch.entryAt(*index, entry);
-        if (entry.current == entry.temporary || renameWithoutReplacing(entry.temporary, entry.current)) {
+        if (entry.current == entry.temporary)
+            continue;
+        if (renameWithoutReplacing(entry.temporary, entry.current)) {
             ++run.givenBack;
         } else {
             appendStranded(log, line, entry.temporary);

@@ -30,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -277,7 +279,11 @@ bool kernelRename(const std::string& from, const std::string& to, bool fallback)
 }
 
 struct Replay {
+    // The blocks and the lines naming files left under a temporary name, without the lines that count the
+    // entries left in place.
     Lines lines;
+    std::uint64_t leftInPlace = 0; // what those lines must add up to
+    std::vector<std::string> stranded; // the temporary paths named
     std::vector<bool> completed;
     std::uint64_t renames = 0;
     std::uint64_t failures = 0;
@@ -361,6 +367,100 @@ std::uint64_t finishableByText(
     return 0;
 }
 
+// The folder part of a path as the engine splits it (the text before its last separator) and its last name.
+std::string folderPart(const std::string& path)
+{
+    std::size_t at = path.size();
+    while (at > 0 && path[at - 1] != '/')
+        --at;
+    if (at == 0)
+        return ".";
+    return at == 1 ? path.substr(0, 1) : path.substr(0, at - 1);
+}
+
+std::string lastName(const std::string& path)
+{
+    const std::size_t at = path.find_last_of('/');
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+enum class FolderState { Folder, Missing, Unknown };
+
+FolderState folderState(const std::string& folder, dev_t& device)
+{
+    struct stat status { };
+    if (::stat(folder.c_str(), &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? FolderState::Missing : FolderState::Unknown;
+    device = status.st_dev;
+    return S_ISDIR(status.st_mode) ? FolderState::Folder : FolderState::Missing;
+}
+
+// The entries of a batch that cannot reach their final paths, found the slow way on paths (the twin's):
+// the final path's folder missing or on another device, a final name over the folder's limit, or a final
+// path held by something that stays: no entry's file, or the file of entries that all stay themselves. The
+// file of an entry is the entries whose current path has the final path's text, or else, for a file with a
+// single name, its identity. An entry whose own file is not there is left to phase one.
+std::vector<bool> leftInPlace(const std::vector<BatchEntry>& entries)
+{
+    const std::size_t count = entries.size();
+    std::vector<bool> stays(count, false);
+    std::vector<bool> held(count, false);
+    std::vector<std::vector<std::size_t>> holders(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        dev_t fromDevice = 0;
+        dev_t toDevice = 0;
+        const std::string toFolder = folderPart(entries[i].final);
+        const FolderState from = folderState(folderPart(entries[i].current), fromDevice);
+        if (from == FolderState::Missing)
+            continue;
+        const FolderState to = folderState(toFolder, toDevice);
+        if (to == FolderState::Missing
+            || (to == FolderState::Folder && from == FolderState::Folder && toDevice != fromDevice)) {
+            stays[i] = true;
+            continue;
+        }
+        const long nameMax = to == FolderState::Folder ? ::pathconf(toFolder.c_str(), _PC_NAME_MAX) : -1;
+        if (nameMax > 0 && lastName(entries[i].final).size() > static_cast<std::size_t>(nameMax)) {
+            stays[i] = true;
+            continue;
+        }
+        struct stat target { };
+        if (::lstat(entries[i].final.c_str(), &target) != 0)
+            continue;
+        held[i] = true;
+        for (std::size_t j = 0; j < count; ++j) {
+            if (sameText(entries[i].final, entries[j].current))
+                holders[i].push_back(j);
+        }
+        if (holders[i].empty() && (S_ISDIR(target.st_mode) || target.st_nlink == 1)) {
+            for (std::size_t j = 0; j < count; ++j) {
+                struct stat file { };
+                if (::lstat(entries[j].current.c_str(), &file) == 0 && file.st_dev == target.st_dev
+                    && file.st_ino == target.st_ino)
+                    holders[i].push_back(j);
+            }
+        }
+        stays[i] = holders[i].empty();
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (stays[i] || !held[i] || holders[i].empty())
+                continue;
+            if (std::all_of(holders[i].begin(), holders[i].end(), [&](std::size_t j) { return stays[j]; })) {
+                stays[i] = true;
+                changed = true;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        struct stat file { };
+        if (stays[i] && ::lstat(entries[i].current.c_str(), &file) != 0)
+            stays[i] = false;
+    }
+    return stays;
+}
+
 // Runs batch's two phases on the twin, whose path replaces the working folder's at the start of each path,
 // and writes the blocks that the working folder's log must receive. A batch stopped before entry stop of
 // phase one finishes the most entries, from the first, whose final paths no file that stays because of the
@@ -383,23 +483,38 @@ Replay replay(const Batch& batch, const FailureBlock& phaseOne, const FailureBlo
         ++result.failures;
     };
     const std::vector<BatchEntry> entries = entriesOf(batch);
+    std::vector<BatchEntry> onTheTwin = entries;
+    for (auto& entry : onTheTwin)
+        entry = { onTwin(entry.current), onTwin(entry.temporary), onTwin(entry.final) };
+    const std::vector<bool> left = leftInPlace(onTheTwin);
     const std::uint64_t reached = std::min(stop, batch.size());
     EXPECT_LE(finished, reached) << "a stopped batch finished entries that phase one never reached";
+    const auto inPlace
+        = [&](std::uint64_t index) { return entries[index].current == entries[index].temporary; };
+    const auto stranded = [&](std::uint64_t index) {
+        result.lines.push_back(std::string(kalvisto::kStrandedLine) + entries[index].temporary);
+        result.stranded.push_back(entries[index].temporary);
+    };
     std::vector<bool> moved;
     for (std::uint64_t index = 0; index < reached; ++index) {
+        if (left[index] || inPlace(index)) {
+            moved.push_back(!left[index]);
+            continue;
+        }
         ++result.renames;
-        moved.push_back(
-            kernelRename(onTwin(entries[index].current), onTwin(entries[index].temporary), fallback));
+        moved.push_back(kernelRename(onTheTwin[index].current, onTheTwin[index].temporary, fallback));
         if (!moved.back())
             block(phaseOne, entries[index].current, entries[index].temporary);
     }
     const auto giveBack = [&](std::uint64_t from, std::uint64_t end) {
         for (std::uint64_t index = end; index-- > from;) {
-            if (!moved[index])
+            if (!moved[index] || inPlace(index))
                 continue;
             ++result.renames;
-            if (!kernelRename(onTwin(entries[index].temporary), onTwin(entries[index].current), fallback))
+            if (!kernelRename(onTheTwin[index].temporary, onTheTwin[index].current, fallback)) {
                 block(phaseTwo, entries[index].temporary, entries[index].current);
+                stranded(index);
+            }
         }
     };
     std::uint64_t kept = reached;
@@ -410,7 +525,7 @@ Replay replay(const Batch& batch, const FailureBlock& phaseOne, const FailureBlo
         for (std::uint64_t entry = 0; entry < kept && !inTheWay; ++entry) {
             for (std::uint64_t other = kept; other < entries.size() && !inTheWay; ++other) {
                 inTheWay = staysBecauseOfTheStop(other, kept, reached, moved)
-                    && sameFile(onTwin(entries[entry].final), onTwin(entries[other].current));
+                    && sameFile(onTheTwin[entry].final, onTheTwin[other].current);
             }
         }
         if (inTheWay) {
@@ -419,13 +534,27 @@ Replay replay(const Batch& batch, const FailureBlock& phaseOne, const FailureBlo
         }
         EXPECT_EQ(finished, kept) << "entries a stopped batch finished";
     }
+    // Phase two tries only the files that phase one moved; every other entry has its block all the same.
+    std::vector<std::uint64_t> refused;
     for (std::uint64_t index = 0; index < kept; ++index) {
-        ++result.renames;
-        const bool renamed
-            = kernelRename(onTwin(entries[index].temporary), onTwin(entries[index].final), fallback);
+        bool renamed = false;
+        if (moved[index]) {
+            ++result.renames;
+            renamed = kernelRename(onTheTwin[index].temporary, onTheTwin[index].final, fallback);
+            if (!renamed)
+                refused.push_back(index);
+        }
         result.completed.push_back(renamed);
         if (!renamed)
             block(phaseTwo, entries[index].temporary, entries[index].final);
+        result.leftInPlace += left[index] ? 1 : 0;
+    }
+    for (auto index = refused.rbegin(); index != refused.rend(); ++index) {
+        if (inPlace(*index))
+            continue;
+        ++result.renames;
+        if (!kernelRename(onTheTwin[*index].temporary, onTheTwin[*index].current, fallback))
+            stranded(*index);
     }
     return result;
 }
@@ -693,8 +822,18 @@ private:
         // Nothing lost, nothing overwritten, nothing duplicated: the same contents, each as often as before.
         EXPECT_EQ(contentsOf(after), contents_) << what << ": the folder's file contents changed";
         // Every failed rename has its block and no block names a rename that succeeded: the log is the one
-        // whose blocks the kernel's own answers on the twin produced.
-        EXPECT_EQ(log, expected.lines) << what << ": the log is not the blocks of the renames that failed";
+        // whose blocks the kernel's own answers on the twin produced, then the lines that count the entries
+        // left in place, which add up to as many as the model left.
+        std::size_t blocks = log.size();
+        std::uint64_t counted = 0;
+        while (blocks > 0 && log[blocks - 1].size() > 4 && log[blocks - 1].compare(0, 4, "*** ") == 0
+            && std::isdigit(static_cast<unsigned char>(log[blocks - 1][4]))) {
+            counted += std::strtoull(log[blocks - 1].c_str() + 4, nullptr, 10);
+            --blocks;
+        }
+        EXPECT_EQ(Lines(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(blocks)), expected.lines)
+            << what << ": the log is not the blocks of the renames that failed";
+        EXPECT_EQ(counted, expected.leftInPlace) << what << ": the entries left in place are not counted";
         EXPECT_EQ(after, treeOf(twin_.path()))
             << what << ": the renames are not the ones the batch asked for";
     }
