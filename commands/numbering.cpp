@@ -1,6 +1,8 @@
 // The checks of "Numéroter la source", the numbering batch and its undo.
 #include "numbering.h"
 
+#include "commands/batch_report.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -129,6 +131,56 @@ std::size_t executeNumberingUndo(const TRegretsNumerote& record, Regrets& regret
         source.appendAll(
             { regrets.names.begin(), regrets.names.begin() + static_cast<std::ptrdiff_t>(covered) });
     return covered;
+}
+
+NumeroteStep numeroter(const TRegretsNumerote& record, const std::vector<std::string>& source,
+    MessageLog& log, BatchProgress* progress)
+{
+    NumeroteStep step;
+    const NumberingBatch batch(record, source);
+    step.run = runBatch(batch, log, kNumberingPhaseOne, kNumberingPhaseTwo, progress, EntryOutcomes::Keep);
+    // A stopped batch finished only its first entries: the names beyond are not the numbering's to undo, and
+    // stay in the source for the next numbering to carry the series on.
+    const auto attempted = static_cast<std::ptrdiff_t>(step.run.attempted);
+    if (step.run.interrupted) {
+        log.appendLine(interruptedLine(step.run));
+        step.source.assign(source.begin() + attempted, source.end());
+        if (attempted > 0)
+            step.nextValIni = std::uint64_t { record.Dest.ValIni } + step.run.attempted;
+    }
+    if (step.run.renamed > 0) {
+        std::vector<bool> numbered = std::move(step.run.completed);
+        numbered.resize(step.run.attempted);
+        step.regrets = Regrets { { source.begin(), source.begin() + attempted }, std::move(numbered) };
+    }
+    return step;
+}
+
+NumeroteDefaireStep numeroteDefaire(const TRegretsNumerote& record, const Regrets& regrets,
+    const std::vector<std::string>& sourceBefore, MessageLog& log, BatchProgress* progress)
+{
+    NumeroteDefaireStep step;
+    step.regrets = regrets;
+    step.regrets.numbered.resize(regrets.names.size(), false);
+    const NumberingUndoBatch batch(record, step.regrets);
+    step.run = runBatch(batch, log, kUndoPhaseOne, kUndoPhaseTwo, progress, EntryOutcomes::Keep);
+    if (step.run.interrupted)
+        log.appendLine(interruptedLine(step.run));
+    std::size_t covered = step.run.interrupted ? 0 : regrets.names.size();
+    for (std::uint64_t index = 0; index < step.run.attempted; ++index) {
+        const std::size_t position = batch.positionAt(index);
+        covered = std::max(covered, position + 1);
+        if (step.run.completed[index])
+            step.regrets.numbered[position] = false;
+    }
+    step.undoLeft = std::find(step.regrets.numbered.begin(), step.regrets.numbered.end(), true)
+        != step.regrets.numbered.end();
+    if (step.run.interrupted && covered == 0)
+        step.source = sourceBefore;
+    else
+        step.source.assign(
+            regrets.names.begin(), regrets.names.begin() + static_cast<std::ptrdiff_t>(covered));
+    return step;
 }
 
 } // namespace kalvisto

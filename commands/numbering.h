@@ -7,6 +7,7 @@
 #include "engine/names.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,5 +107,42 @@ private:
 // a later undo.
 std::size_t executeNumberingUndo(const TRegretsNumerote& record, Regrets& regrets, NameList& source,
     MessageLog& log, BatchProgress* progress = nullptr);
+
+// What a press of "Numéroter la source" leaves behind.
+struct NumeroteStep {
+    BatchRun run;
+    // The regrets list for "Défaire": the names the numbering came to, each marked with whether it really
+    // took its numbered name. None when the numbering numbered nothing: "Défaire" then stays as it was
+    // (its record, its regrets list and its button).
+    std::optional<Regrets> regrets;
+    // What the source list holds afterwards: nothing, or after a stop the names the batch did not come to.
+    std::vector<std::string> source;
+    // After a stop that left names in the source and numbered some: the initial value that carries the
+    // series on from the last name it came to.
+    std::optional<std::uint64_t> nextValIni;
+};
+
+// "Numéroter la source" once checkNumerote accepted record: numbers source into log, followed by the line
+// that tells what a stop did.
+[[nodiscard]] NumeroteStep numeroter(const TRegretsNumerote& record, const std::vector<std::string>& source,
+    MessageLog& log, BatchProgress* progress = nullptr);
+
+// What a press of "Défaire" on page "Numérote" leaves behind.
+struct NumeroteDefaireStep {
+    BatchRun run;
+    // The regrets list with the names given back no longer marked: a later "Défaire" leaves them be.
+    Regrets regrets;
+    // What the source list holds afterwards: the names in their numbered order, up to the last one the undo
+    // came to (all of them unless it was stopped; after a stop that gave back nothing, the source as it was).
+    std::vector<std::string> source;
+    // Whether "Défaire" stays possible: some name is still numbered (the undo was stopped, or a name could
+    // not be given back).
+    bool undoLeft = false;
+};
+
+// "Défaire" of page "Numérote": gives back their old names to exactly the files the numbering numbered, in
+// the record's folder, into log with the undo blocks and the stop line.
+[[nodiscard]] NumeroteDefaireStep numeroteDefaire(const TRegretsNumerote& record, const Regrets& regrets,
+    const std::vector<std::string>& sourceBefore, MessageLog& log, BatchProgress* progress = nullptr);
 
 } // namespace kalvisto

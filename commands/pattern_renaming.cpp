@@ -1,6 +1,8 @@
 // The checks of "Renommer", the batch of a pattern renaming and the inversion that "Défaire" applies.
 #include "pattern_renaming.h"
 
+#include "commands/batch_report.h"
+
 #include <utility>
 
 namespace kalvisto {
@@ -68,8 +70,17 @@ PatternBatch::PatternBatch(const TCmdRen& command)
 {
 }
 
+PatternBatch::PatternBatch(const TCmdRen& command, std::vector<std::uint64_t> positions)
+    : PatternBatch(command)
+{
+    subset_ = true;
+    positions_ = std::move(positions);
+}
+
 std::uint64_t PatternBatch::size() const
 {
+    if (subset_)
+        return positions_.size();
     if (command_.Source.ValFin < command_.Source.ValIni)
         return 0;
     return std::uint64_t { command_.Source.ValFin } - command_.Source.ValIni + 1;
@@ -77,9 +88,11 @@ std::uint64_t PatternBatch::size() const
 
 void PatternBatch::entryAt(std::uint64_t index, BatchEntry& entry) const
 {
-    const std::uint64_t sourceNumber = command_.Source.ValIni + index;
-    // The destination counts as a 32-bit number: after 4294967295 comes 0.
-    const auto destNumber = static_cast<std::uint32_t>(command_.Dest.ValIni + index);
+    const std::uint64_t position = positionAt(index);
+    // Both count as 32-bit numbers: after 4294967295 comes 0. A range "Renommer" accepts never wraps its
+    // source; an inverted command does where its destination did.
+    const auto sourceNumber = static_cast<std::uint32_t>(command_.Source.ValIni + position);
+    const auto destNumber = static_cast<std::uint32_t>(command_.Dest.ValIni + position);
 
     name_.clear();
     appendNumberedName(name_, source_, sourceNumber);
@@ -100,6 +113,49 @@ BatchRun executePatternRenaming(const TCmdRen& command, MessageLog& log, BatchPr
 {
     const PatternBatch batch(command);
     return runBatch(batch, log, kPatternPhaseOne, kPatternPhaseTwo, progress);
+}
+
+namespace {
+
+// Runs batch into log with its stop line; the step keeps for "Défaire" the renames that really happened, by
+// their positions in command's range of size positions.
+RenommeStep runStep(const TCmdRen& command, const PatternBatch& batch, std::uint64_t positions,
+    MessageLog& log, BatchProgress* progress)
+{
+    RenommeStep step;
+    step.run = runBatch(batch, log, kPatternPhaseOne, kPatternPhaseTwo, progress, EntryOutcomes::Keep);
+    if (step.run.interrupted)
+        log.appendLine(interruptedLine(step.run));
+    if (step.run.renamed == 0)
+        return step;
+    RenommeUndo undo { command, std::vector<bool>(positions, false) };
+    for (std::uint64_t index = 0; index < batch.size(); ++index) {
+        if (step.run.completed[index])
+            undo.renamed[batch.positionAt(index)] = true;
+    }
+    step.undo = std::move(undo);
+    return step;
+}
+
+} // namespace
+
+RenommeStep renommer(const TCmdRen& command, MessageLog& log, BatchProgress* progress)
+{
+    const PatternBatch batch(command);
+    return runStep(command, batch, batch.size(), log, progress);
+}
+
+RenommeStep defaire(const RenommeUndo& undo, MessageLog& log, BatchProgress* progress)
+{
+    TCmdRen inverted = undo.command;
+    invertPatternRenaming(inverted);
+    std::vector<std::uint64_t> positions;
+    for (std::uint64_t position = 0; position < undo.renamed.size(); ++position) {
+        if (undo.renamed[position])
+            positions.push_back(position);
+    }
+    const PatternBatch batch(inverted, std::move(positions));
+    return runStep(inverted, batch, undo.renamed.size(), log, progress);
 }
 
 void invertPatternRenaming(TCmdRen& command)

@@ -1,0 +1,629 @@
+// What the commands of both pages leave behind them, on real folders where every file holds its own name:
+// each file ends under its old name or its new name, no file outside a command is renamed, the log says what
+// was left and why, and "Défaire" renames back exactly what its command renamed. Then what each press leaves
+// for the next "Défaire" after a success, a partial failure, a stop, or nothing renamed at all.
+#include "commands/batch_report.h"
+#include "commands/numbering.h"
+#include "commands/pattern_renaming.h"
+#include "tests/support/stop_after.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using kalvisto::BatchPhase;
+using kalvisto::LineLog;
+using kalvisto::Regrets;
+using kalvisto::TCmdRen;
+using kalvisto::TRegretsNumerote;
+using kalvisto::testing::StopAfter;
+using kalvisto::testing::TempFolder;
+using Lines = std::vector<std::string>;
+using Strings = std::vector<std::string>;
+// Every name of the folder with the content of its file; "/" for a folder.
+using Contents = std::map<std::string, std::string>;
+
+std::string numbered(const char* prefix, unsigned number, int digits, const char* suffix)
+{
+    char text[300];
+    std::snprintf(text, sizeof text, "%s%0*u%s", prefix, digits, number, suffix);
+    return text;
+}
+
+Strings series(const char* prefix, unsigned first, unsigned last, int digits, const char* suffix)
+{
+    Strings names;
+    for (unsigned number = first; number <= last; ++number)
+        names.push_back(numbered(prefix, number, digits, suffix));
+    return names;
+}
+
+// The files of the user's folder: not those of another program, whose contents start with "foreign" (those
+// must keep their names and contents, which the cases check by their names).
+Contents contentsOf(const TempFolder& folder, bool foreign = false)
+{
+    Contents contents;
+    for (const auto& name : folder.names()) {
+        std::error_code ignored;
+        const std::string content
+            = std::filesystem::is_directory(folder.at(name), ignored) ? "/" : folder.read(name);
+        if ((content.rfind("foreign", 0) == 0) == foreign)
+            contents[name] = content;
+    }
+    return contents;
+}
+
+// A line of a case with "@" for the folder's path and its separator.
+std::string inFolder(const TempFolder& folder, const std::string& line)
+{
+    const std::size_t at = line.find('@');
+    return at == std::string::npos ? line : line.substr(0, at) + folder.at(line.substr(at + 1));
+}
+
+// Does something to the folder when phase two starts, as another program might between the phases.
+class BetweenThePhases final : public kalvisto::BatchProgress {
+public:
+    explicit BetweenThePhases(std::function<void()> act)
+        : act_(std::move(act))
+    {
+    }
+    bool carryOn(BatchPhase phase, std::uint64_t, std::uint64_t) override
+    {
+        if (phase == BatchPhase::Two && act_) {
+            act_();
+            act_ = nullptr;
+        }
+        return true;
+    }
+
+private:
+    std::function<void()> act_;
+};
+
+// Either page's command, and its undo, the way the window runs them.
+struct Command {
+    std::optional<TCmdRen> renommer; // page "Renomme", with "@" for the folder in Dossier
+    std::optional<TRegretsNumerote> numeroter; // page "Numérote"
+    Strings source; // the source list of a numbering
+};
+
+Command pattern(const char* debut1, unsigned valIni1, unsigned valFin1, unsigned nbChi1, const char* fin1,
+    const char* debut2, unsigned valIni2, unsigned nbChi2, const char* fin2)
+{
+    return { TCmdRen { "", { debut1, valIni1, valFin1, static_cast<std::uint8_t>(nbChi1), fin1 },
+                 { debut2, valIni2, static_cast<std::uint8_t>(nbChi2), fin2 } },
+        std::nullopt, {} };
+}
+
+Command numbering(const char* debut, unsigned valIni, unsigned nbChi, const char* fin, Strings source)
+{
+    return { std::nullopt, TRegretsNumerote { "", { debut, valIni, static_cast<std::uint8_t>(nbChi), fin } },
+        std::move(source) };
+}
+
+// What running a command and then its "Défaire" did.
+struct Outcome {
+    Lines log;
+    bool undoLeft = false; // whether "Défaire" has something to undo afterwards
+};
+
+class Page {
+public:
+    Page(const TempFolder& folder, Command command)
+        : command_(std::move(command))
+    {
+        if (command_.renommer)
+            command_.renommer->Dossier = folder.path();
+        if (command_.numeroter)
+            command_.numeroter->Dossier = folder.path();
+    }
+
+    Outcome run(kalvisto::BatchProgress* progress)
+    {
+        Outcome outcome;
+        LineLog log;
+        if (command_.renommer) {
+            auto step = kalvisto::renommer(*command_.renommer, log, progress);
+            renommeUndo_ = std::move(step.undo);
+            outcome.undoLeft = renommeUndo_.has_value();
+        } else {
+            auto step = kalvisto::numeroter(*command_.numeroter, command_.source, log, progress);
+            regrets_ = std::move(step.regrets);
+            outcome.undoLeft = regrets_.has_value();
+        }
+        outcome.log = log.lines;
+        return outcome;
+    }
+
+    Outcome undo()
+    {
+        Outcome outcome;
+        LineLog log;
+        if (renommeUndo_) {
+            auto step = kalvisto::defaire(*renommeUndo_, log);
+            if (step.undo)
+                renommeUndo_ = std::move(step.undo);
+            outcome.undoLeft = true;
+        } else if (regrets_) {
+            auto step = kalvisto::numeroteDefaire(*command_.numeroter, *regrets_, {}, log);
+            regrets_ = std::move(step.regrets);
+            outcome.undoLeft = step.undoLeft;
+        }
+        outcome.log = log.lines;
+        return outcome;
+    }
+
+private:
+    Command command_;
+    std::optional<kalvisto::RenommeUndo> renommeUndo_;
+    std::optional<Regrets> regrets_;
+};
+
+const std::string kBlockRen2 = "*** Erreur: le fichier n'a pas pu être renommé.";
+const std::string kBlockRen1 = "*** Erreur: le fichier n'a pas pu être renommé. ";
+const std::string kBlockNum1 = "*** Erreur: le fichier n'a pas pu être renommé.";
+const std::string kBlockNum2 = "*** Erreur: le fichier n'a pas pu être renommé. ";
+
+Lines renommePhaseOne(const std::string& current, const std::string& temporary)
+{
+    return { kBlockRen1, "    Ancien nom    = @" + current, "    Nom temporaire= @" + temporary };
+}
+
+Lines renommePhaseTwo(const std::string& temporary, const std::string& final)
+{
+    return { kBlockRen2, "    Nom temporaire = @" + temporary, "    Nouveau nom    = @" + final };
+}
+
+Lines numerotePhaseOne(const std::string& current, const std::string& temporary)
+{
+    return { kBlockNum1, "    Ancien nom    = @" + current, "    Nom temporaire= @" + temporary };
+}
+
+Lines numerotePhaseTwo(const std::string& temporary, const std::string& final)
+{
+    return { kBlockNum2, "    Nom temporaire= @" + temporary, "    Nouveau nom   = @" + final };
+}
+
+Lines joined(std::initializer_list<Lines> parts)
+{
+    Lines all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+bool otherFileSystemAt(const std::string& elsewhere, const TempFolder& folder)
+{
+#if defined(_WIN32)
+    (void)elsewhere;
+    (void)folder;
+    return false;
+#else
+    struct stat here { };
+    struct stat there { };
+    return ::stat(folder.path().c_str(), &here) == 0 && ::stat(elsewhere.c_str(), &there) == 0
+        && here.st_dev != there.st_dev;
+#endif
+}
+
+TEST(EveryFileEndsUnderItsOldOrItsNewName, TheCasesOfTheFieldAndTheirUndo)
+{
+    struct Case {
+        const char* what;
+        Strings files; // each holding its own name
+        std::function<void(const TempFolder&)> lay; // what else the folder holds, with its own contents
+        Command command;
+        Contents after; // the files the command renamed, by new name, with their contents
+        Lines log; // "@" for the folder's path
+        bool undo; // whether the command left something for "Défaire"
+        std::function<void(const TempFolder&)> betweenPhases = nullptr;
+    };
+    const std::string long250(246, 'x');
+    const Case cases[] = {
+        // Three digits where the files have four: none of them is found, so six blocks, and "Défaire" has
+        // nothing to undo (before, it renamed IMG_0011..0013.tif, which the command never touched).
+        { "a typo, then Défaire", series("IMG_", 1, 20, 4, ".tif"), nullptr,
+            pattern("IMG_", 1, 3, 3, ".tif", "IMG_", 11, 4, ".tif"), {},
+            joined({ renommePhaseOne("IMG_001.tif", "IMG_0011.tif.temp"),
+                renommePhaseOne("IMG_002.tif", "IMG_0012.tif.temp"),
+                renommePhaseOne("IMG_003.tif", "IMG_0013.tif.temp"),
+                renommePhaseTwo("IMG_0011.tif.temp", "IMG_0011.tif"),
+                renommePhaseTwo("IMG_0012.tif.temp", "IMG_0012.tif"),
+                renommePhaseTwo("IMG_0013.tif.temp", "IMG_0013.tif") }),
+            false },
+        // Photo 4 cannot become IMG_0005, so photo 3 cannot become IMG_0004, and so on: the whole shift
+        // stays.
+        { "a shift against a photo outside the series", series("IMG_", 1, 5, 4, ".tif"), nullptr,
+            pattern("IMG_", 1, 4, 4, ".tif", "IMG_", 2, 4, ".tif"), {},
+            joined({ renommePhaseTwo("IMG_0002.tif.temp", "IMG_0002.tif"),
+                renommePhaseTwo("IMG_0003.tif.temp", "IMG_0003.tif"),
+                renommePhaseTwo("IMG_0004.tif.temp", "IMG_0004.tif"),
+                renommePhaseTwo("IMG_0005.tif.temp", "IMG_0005.tif"),
+                { "*** 4 fichiers gardent leur nom : le nouveau nom IMG_0005.tif est déjà pris." } }),
+            false },
+        // The foreign a.tif.temp keeps its name and its content; a.tif keeps its own.
+        { "another program's .temp file", { "a.tif", "b.tif" },
+            [](const TempFolder& folder) { folder.write("a.tif.temp", "foreign"); },
+            numbering("", 1, 3, ".tif", { "a.tif", "b.tif" }), { { "002.tif", "b.tif" } },
+            joined({ numerotePhaseOne("a.tif", "a.tif.temp"), numerotePhaseTwo("a.tif.temp", "001.tif") }),
+            true },
+        { "a subfolder that does not exist", series("DSC_", 1, 3, 4, ".tif"), nullptr,
+            numbering("Vacances/Nice_", 1, 3, ".tif", series("DSC_", 1, 3, 4, ".tif")), {},
+            joined({ numerotePhaseTwo("DSC_0001.tif.temp", "Vacances/Nice_001.tif"),
+                numerotePhaseTwo("DSC_0002.tif.temp", "Vacances/Nice_002.tif"),
+                numerotePhaseTwo("DSC_0003.tif.temp", "Vacances/Nice_003.tif"),
+                { "*** 3 fichiers gardent leur nom : le dossier @Vacances n'existe pas." } }),
+            false },
+        { "a new name held by a folder outside the source", { "a.tif", "b.tif" },
+            [](const TempFolder& folder) { folder.makeFolder("001.tif"); },
+            numbering("", 1, 3, ".tif", { "a.tif", "b.tif" }), { { "002.tif", "b.tif" } },
+            joined({ numerotePhaseTwo("a.tif.temp", "001.tif"),
+                { "*** 1 fichier garde son nom : le nouveau nom 001.tif est déjà pris." } }),
+            true },
+        { "a new name held by a file outside the source", { "a.tif", "b.tif", "002.tif" }, nullptr,
+            numbering("", 1, 3, ".tif", { "a.tif", "b.tif" }), { { "001.tif", "a.tif" } },
+            joined({ numerotePhaseTwo("b.tif.temp", "002.tif"),
+                { "*** 1 fichier garde son nom : le nouveau nom 002.tif est déjà pris." } }),
+            true },
+        // "Nice_001-" and a name of 250 bytes make 259: the temporary name fits, the new one does not.
+        { "a new name longer than the file system allows", { "a.tif", long250 + ".tif" }, nullptr,
+            numbering("Nice_", 1, 3, "*", { "a.tif", long250 + ".tif" }), { { "Nice_001-a.tif", "a.tif" } },
+            joined({ numerotePhaseTwo(long250 + ".tif.temp", "Nice_002-" + long250 + ".tif"),
+                { "*** 1 fichier garde son nom : le nouveau nom est trop long pour le système de "
+                  "fichiers." } }),
+            true },
+        // A name another program creates between the phases: the file gets its old name back.
+        { "a new name taken between the phases", { "a.tif", "b.tif" }, nullptr,
+            numbering("", 1, 3, ".tif", { "a.tif", "b.tif" }), { { "001.tif", "a.tif" } },
+            numerotePhaseTwo("b.tif.temp", "002.tif"), true,
+            [](const TempFolder& folder) { folder.write("002.tif", "foreign"); } },
+        { "a new name and the old one taken between the phases", { "a.tif", "b.tif" }, nullptr,
+            numbering("", 1, 3, ".tif", { "a.tif", "b.tif" }),
+            { { "001.tif", "a.tif" }, { "b.tif.temp", "b.tif" } },
+            joined({ numerotePhaseTwo("b.tif.temp", "002.tif"),
+                { "*** Resté sous un nom temporaire : @b.tif.temp" } }),
+            true,
+            [](const TempFolder& folder) {
+                folder.write("002.tif", "foreign");
+                folder.write("b.tif", "foreign too");
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempFolder folder;
+        for (const auto& name : c.files)
+            folder.write(name, name);
+        if (c.lay)
+            c.lay(folder);
+        const Contents before = contentsOf(folder);
+        Page page(folder, c.command);
+        Contents foreign = contentsOf(folder, true);
+        BetweenThePhases progress([&] {
+            if (c.betweenPhases)
+                c.betweenPhases(folder);
+            foreign = contentsOf(folder, true);
+        });
+
+        const Outcome outcome = page.run(&progress);
+
+        Lines log;
+        for (const auto& line : c.log)
+            log.push_back(inFolder(folder, line));
+        EXPECT_EQ(outcome.log, log);
+        EXPECT_EQ(outcome.undoLeft, c.undo);
+        // Every file not renamed is where it was; what another program made meanwhile is there too.
+        Contents expected = before;
+        for (const auto& [name, content] : c.after) {
+            std::erase_if(expected, [&](const auto& entry) { return entry.second == content; });
+            expected[name] = content;
+        }
+        Contents now = contentsOf(folder);
+        EXPECT_EQ(now, expected);
+        EXPECT_EQ(contentsOf(folder, true), foreign);
+
+        // "Défaire" brings back the folder the command started from, and touches nothing else: only a file
+        // that the log named as left under its temporary name is not the undo's to rename.
+        if (c.undo) {
+            const Outcome undone = page.undo();
+            EXPECT_EQ(undone.log, Lines {});
+            EXPECT_FALSE(undone.undoLeft);
+            Contents start = before;
+            for (const auto& [name, content] : c.after) {
+                if (name.ends_with(".temp")) {
+                    std::erase_if(start, [&](const auto& entry) { return entry.second == content; });
+                    start[name] = content;
+                }
+            }
+            EXPECT_EQ(contentsOf(folder), start);
+            EXPECT_EQ(contentsOf(folder, true), foreign);
+        }
+    }
+}
+
+#if !defined(_WIN32)
+TEST(EveryFileEndsUnderItsOldOrItsNewName, ANewNameOnAnotherFileSystem)
+{
+    const TempFolder folder;
+    char pattern[] = "/dev/shm/kalvisto-test-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr)
+        GTEST_SKIP() << "no /dev/shm to put a folder on another file system";
+    const std::string elsewhere = pattern;
+    if (!otherFileSystemAt(elsewhere, folder)) {
+        std::filesystem::remove_all(elsewhere);
+        GTEST_SKIP()
+            << "/dev/shm and the temporary folders lie on one file system: no other one to rename to";
+    }
+    std::filesystem::create_directory_symlink(elsewhere, folder.at("shm"));
+    folder.write("a.tif", "a.tif");
+    LineLog log;
+
+    const auto step = kalvisto::numeroter({ folder.path(), { "shm/", 1, 3, ".tif" } }, { "a.tif" }, log);
+
+    const Lines expected = { kBlockNum2, "    Nom temporaire= " + folder.at("a.tif.temp"),
+        "    Nouveau nom   = " + folder.at("shm/001.tif"),
+        "*** 1 fichier garde son nom : le dossier " + folder.at("shm")
+            + " est sur un autre système de fichiers." };
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_FALSE(step.regrets.has_value());
+    EXPECT_EQ(folder.read("a.tif"), "a.tif");
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    std::filesystem::remove_all(elsewhere);
+}
+#endif
+
+Strings namesIn(const TempFolder& folder)
+{
+    const auto names = folder.names();
+    return { names.begin(), names.end() };
+}
+
+TCmdRen shift(const TempFolder& folder, const char* from, unsigned first, unsigned last, const char* to,
+    unsigned destFirst)
+{
+    return { folder.path(), { from, first, last, 2, ".jpg" }, { to, destFirst, 2, ".jpg" } };
+}
+
+TEST(RenommerAndDefaire, DefaireRenamesBackExactlyWhatItsCommandRenamedAndTheNextOneAgain)
+{
+    // A gap at 3: its destination name is free after the command, and a file that takes it meanwhile is
+    // none of the command's (the inversion alone would have given it the name p03.jpg).
+    const TempFolder folder;
+    for (const char* name : { "p01.jpg", "p02.jpg", "p04.jpg" })
+        folder.write(name, name);
+    LineLog log;
+
+    const auto forward = kalvisto::renommer(shift(folder, "p", 1, 4, "q", 11), log);
+    ASSERT_TRUE(forward.undo);
+    EXPECT_EQ(forward.undo->renamed, (std::vector<bool> { true, true, false, true }));
+    EXPECT_EQ(forward.undo->command.Dest.Debut, "q");
+    EXPECT_EQ(namesIn(folder), (Strings { "q11.jpg", "q12.jpg", "q14.jpg" }));
+    folder.write("q13.jpg", "made meanwhile");
+
+    log.empty();
+    const auto back = kalvisto::defaire(*forward.undo, log);
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(namesIn(folder), (Strings { "p01.jpg", "p02.jpg", "p04.jpg", "q13.jpg" }));
+    EXPECT_EQ(folder.read("q13.jpg"), "made meanwhile");
+    ASSERT_TRUE(back.undo);
+    // The record is the inverted command, as "Défaire" has always left it.
+    EXPECT_EQ(back.undo->command.Source.Debut, "q");
+    EXPECT_EQ(back.undo->command.Source.ValFin, 14u);
+    EXPECT_EQ(back.undo->renamed, (std::vector<bool> { true, true, false, true }));
+
+    const auto again = kalvisto::defaire(*back.undo, log);
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(namesIn(folder), (Strings { "q11.jpg", "q12.jpg", "q13.jpg", "q14.jpg" }));
+    EXPECT_EQ(folder.read("q14.jpg"), "p04.jpg");
+    ASSERT_TRUE(again.undo);
+    EXPECT_EQ(again.undo->command.Source.Debut, "p");
+}
+
+TEST(RenommerAndDefaire, APressThatRenamesNothingLeavesDefaireAsItWas)
+{
+    const TempFolder folder;
+    for (const char* name : { "p01.jpg", "p02.jpg" })
+        folder.write(name, name);
+    LineLog log;
+    const auto first = kalvisto::renommer(shift(folder, "p", 1, 2, "q", 1), log);
+    ASSERT_TRUE(first.undo);
+
+    // A typo: no file of the range. Nothing for "Défaire" to change: it still undoes the first command.
+    EXPECT_FALSE(kalvisto::renommer(shift(folder, "x", 1, 2, "q", 5), log).undo);
+    // Every file of the command taken away meanwhile: its undo renames nothing and leaves the same undo.
+    std::filesystem::rename(folder.at("q01.jpg"), folder.at("elsewhere1"));
+    std::filesystem::rename(folder.at("q02.jpg"), folder.at("elsewhere2"));
+    EXPECT_FALSE(kalvisto::defaire(*first.undo, log).undo);
+    std::filesystem::rename(folder.at("elsewhere1"), folder.at("q01.jpg"));
+    std::filesystem::rename(folder.at("elsewhere2"), folder.at("q02.jpg"));
+
+    log.empty();
+    EXPECT_TRUE(kalvisto::defaire(*first.undo, log).undo);
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(namesIn(folder), (Strings { "p01.jpg", "p02.jpg" }));
+}
+
+TEST(RenommerAndDefaire, AStoppedCommandIsUndoneForTheNumbersItRenamed)
+{
+    const TempFolder folder;
+    for (const auto& name : series("s", 1, 10, 2, ".jpg"))
+        folder.write(name, name);
+    LineLog log;
+    StopAfter progress(4, 1);
+
+    const auto forward = kalvisto::renommer(shift(folder, "s", 1, 10, "d", 1), log, &progress);
+
+    EXPECT_EQ(log.lines,
+        Lines { "*** Interrompu : 4 fichiers renommés, 0 rendu à son ancien nom, 6 non tentés (sur 10)." });
+    ASSERT_TRUE(forward.undo);
+    EXPECT_EQ(forward.undo->renamed,
+        (std::vector<bool> { true, true, true, true, false, false, false, false, false, false }));
+    log.empty();
+    const auto back = kalvisto::defaire(*forward.undo, log);
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(namesIn(folder), series("s", 1, 10, 2, ".jpg"));
+    ASSERT_TRUE(back.undo);
+    EXPECT_EQ(back.undo->renamed, forward.undo->renamed);
+}
+
+TEST(RenommerAndDefaire, TheUndoOfADestinationThatWrappedPast4294967295GivesTheNamesBack)
+{
+    const TempFolder folder;
+    for (const auto& name : series("s", 1, 10, 2, ".jpg"))
+        folder.write(name, name);
+    LineLog log;
+    const TCmdRen command { folder.path(), { "s", 1, 10, 2, ".jpg" }, { "d", 4294967290u, 1, ".jpg" } };
+
+    const auto forward = kalvisto::renommer(command, log);
+    ASSERT_TRUE(forward.undo);
+    EXPECT_TRUE(folder.exists("d0.jpg"));
+    EXPECT_TRUE(folder.exists("d4294967295.jpg"));
+
+    const auto back = kalvisto::defaire(*forward.undo, log);
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(namesIn(folder), series("s", 1, 10, 2, ".jpg"));
+    EXPECT_EQ(folder.read("s07.jpg"), "s07.jpg");
+    ASSERT_TRUE(back.undo);
+    (void)kalvisto::defaire(*back.undo, log);
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(folder.read("d0.jpg"), "s07.jpg");
+}
+
+TEST(InterruptedLine, SaysHowManyWereRenamedGivenBackAndNotTried)
+{
+    // A shift by one stopped after six entries: each of them waits on the name of the next, so all six are
+    // given back, and four were never tried.
+    const TempFolder folder;
+    for (const auto& name : series("s", 1, 10, 2, ".jpg"))
+        folder.write(name, name);
+    LineLog log;
+    StopAfter progress(6, 1);
+
+    const auto step = kalvisto::renommer(shift(folder, "s", 1, 10, "s", 2), log, &progress);
+
+    EXPECT_EQ(log.lines,
+        Lines { "*** Interrompu : 0 fichier renommé, 6 rendus à leur ancien nom, 4 non tentés (sur 10)." });
+    EXPECT_FALSE(step.undo);
+    EXPECT_EQ(namesIn(folder), series("s", 1, 10, 2, ".jpg"));
+
+    kalvisto::BatchRun run;
+    run.total = 1;
+    run.reached = 1;
+    run.renamed = 1;
+    run.givenBack = 1;
+    EXPECT_EQ(kalvisto::interruptedLine(run),
+        "*** Interrompu : 1 fichier renommé, 1 rendu à son ancien nom, 0 non tenté (sur 1).");
+}
+
+TEST(NumeroterAndDefaire, WhatEachPressLeavesForTheNextDefaire)
+{
+    struct Case {
+        const char* what;
+        Strings files;
+        std::uint64_t stopAfter; // the entries phase one comes to
+        bool numbered; // whether Défaire has something to undo
+        Strings regrets;
+        std::vector<bool> marks;
+        Strings sourceAfter;
+        std::optional<std::uint64_t> nextValIni;
+    };
+    const std::uint64_t never = UINT64_MAX;
+    const Strings source = { "c", "a", "b" };
+    const Case cases[] = {
+        { "all numbered", { "a", "b", "c" }, never, true, source, { true, true, true }, {}, std::nullopt },
+        { "one missing", { "a", "c" }, never, true, source, { true, true, false }, {}, std::nullopt },
+        { "none there", {}, never, false, {}, {}, {}, std::nullopt },
+        { "stopped after two", { "a", "b", "c" }, 2, true, { "c", "a" }, { true, true }, { "b" }, 12 },
+        { "stopped at once", { "a", "b", "c" }, 0, false, {}, {}, source, std::nullopt },
+        // Two reached, neither numbered: the undo stays as it was; the series carries on all the same.
+        { "stopped after two missing", { "b" }, 2, false, {}, {}, { "b" }, 12 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempFolder folder;
+        for (const auto& name : c.files)
+            folder.write(name, name);
+        LineLog log;
+        StopAfter progress(c.stopAfter, 1);
+
+        const auto step = kalvisto::numeroter({ folder.path(), { "n", 10, 1, "" } }, source, log, &progress);
+
+        ASSERT_EQ(step.regrets.has_value(), c.numbered);
+        if (step.regrets) {
+            EXPECT_EQ(step.regrets->names, c.regrets);
+            EXPECT_EQ(step.regrets->numbered, c.marks);
+        }
+        EXPECT_EQ(step.source, c.sourceAfter);
+        EXPECT_EQ(step.nextValIni, c.nextValIni);
+        EXPECT_EQ(step.run.interrupted, c.stopAfter != never);
+    }
+}
+
+TEST(NumeroterAndDefaire, ANameThatCannotBeGivenBackStaysToUndo)
+{
+    const TempFolder folder;
+    for (const char* name : { "a", "b" })
+        folder.write(name, name);
+    const TRegretsNumerote record { folder.path(), { "n", 1, 1, "" } };
+    LineLog log;
+    const auto numbered = kalvisto::numeroter(record, { "a", "b" }, log);
+    ASSERT_TRUE(numbered.regrets);
+    folder.write("b", "made meanwhile");
+
+    const auto undone = kalvisto::numeroteDefaire(record, *numbered.regrets, {}, log);
+
+    // n2 cannot become b: it keeps its numbered name and stays for a later "Défaire".
+    const Lines expected = { kBlockNum1, "    Nom temporaire= " + folder.at("n2.temp"),
+        "    Nouveau nom   = " + folder.at("b"),
+        "*** 1 fichier garde son nom : le nouveau nom b est déjà pris." };
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_EQ(undone.regrets.numbered, (std::vector<bool> { false, true }));
+    EXPECT_TRUE(undone.undoLeft);
+    EXPECT_EQ(undone.source, (Strings { "a", "b" }));
+    EXPECT_EQ(namesIn(folder), (Strings { "a", "b", "n2" }));
+
+    std::filesystem::remove(folder.at("b"));
+    log.empty();
+    const auto again = kalvisto::numeroteDefaire(record, undone.regrets, {}, log);
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_FALSE(again.undoLeft);
+    EXPECT_EQ(namesIn(folder), (Strings { "a", "b" }));
+    EXPECT_EQ(folder.read("b"), "b");
+}
+
+TEST(NumeroterAndDefaire, AStoppedUndoThatGaveNothingBackKeepsTheSource)
+{
+    const TempFolder folder;
+    for (const char* name : { "a", "b" })
+        folder.write(name, name);
+    const TRegretsNumerote record { folder.path(), { "n", 1, 1, "" } };
+    LineLog log;
+    const auto numbered = kalvisto::numeroter(record, { "a", "b" }, log);
+    ASSERT_TRUE(numbered.regrets);
+    StopAfter atOnce(0, 1);
+
+    const auto undone = kalvisto::numeroteDefaire(record, *numbered.regrets, { "x" }, log, &atOnce);
+
+    EXPECT_EQ(log.lines,
+        Lines { "*** Interrompu : 0 fichier renommé, 0 rendu à son ancien nom, 2 non tentés (sur 2)." });
+    EXPECT_EQ(undone.source, Strings { "x" });
+    EXPECT_TRUE(undone.undoLeft);
+    EXPECT_EQ(undone.regrets.numbered, numbered.regrets->numbered);
+    EXPECT_EQ(namesIn(folder), (Strings { "n1", "n2" }));
+}
+
+} // namespace
