@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 kalvisto_install_missing
 
-find app bench commands engine fuzz tests ui -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run --Werror
+find app bench commands engine fuzz photo_date tests ui -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run --Werror
 
 jobs=$(nproc)
 for preset in ci asan; do
