@@ -2,16 +2,29 @@
 // does not read simply has no date, and nothing of exiv2 reaches the callers, not even its log messages.
 #include "photo_date.h"
 
+#include <cerrno>
 #include <ctime>
 #include <exception>
 #include <exiv2/exiv2.hpp>
+#include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
+
+// exiv2 0.27 hands its images and their input over as std::auto_ptr, which C++17 deprecates; that is its
+// interface and there is no other, so the warning is silenced for this file's uses of it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 namespace kalvisto {
 
 namespace {
+
+// The bytes read at once from the start of a file: a JPEG segment's most, which the EXIF block of nearly
+// every JPEG file fits in behind a few bytes of other segments.
+constexpr std::size_t kStartBytes = 64 * 1024;
 
 // exiv2's own settings are process-wide: its messages go nowhere, and HEIC and CR3 files, which it reads
 // only when asked to, are read.
@@ -134,18 +147,58 @@ std::optional<PhotoDate> dateOf(const Exiv2::ExifData& exif)
     return photoDateOf(trimmed(dateTime), trimmed(subSeconds), trimmed(offset));
 }
 
-std::optional<PhotoDate> readFrom(Exiv2::BasicIo::AutoPtr io)
+// What the start of a file tells: a date, no date for certain, or that only the whole file can tell.
+struct StartRead {
+    std::optional<PhotoDate> date;
+    bool wholeFileNeeded = false;
+};
+
+StartRead readStart(const std::uint8_t* data, std::size_t size, FileBytes bytes)
 {
     setUpExiv2();
+    if (size > static_cast<std::size_t>(std::numeric_limits<long>::max()))
+        return { std::nullopt, bytes == FileBytes::Start };
+    const bool whole = bytes == FileBytes::Whole;
+    Exiv2::Image::AutoPtr image;
     try {
-        auto image = Exiv2::ImageFactory::open(std::move(io));
+        image = Exiv2::ImageFactory::open(
+            Exiv2::BasicIo::AutoPtr(new Exiv2::MemIo(data, static_cast<long>(size))));
+        if (image.get() == nullptr)
+            return { std::nullopt, !whole };
+        // A JPEG file keeps its EXIF block whole in one segment near its start, and exiv2 decodes that
+        // segment as soon as it has read it. Other formats point anywhere into the file.
+        if (!whole && image->imageType() != Exiv2::ImageType::jpeg)
+            return { std::nullopt, true };
+        image->readMetadata();
+        return { dateOf(image->exifData()), false };
+    } catch (const std::exception&) {
+        // exiv2 reports every file it cannot read this way (Exiv2::AnyError, and the standard library's
+        // exceptions, bad_alloc for a length that lies among them). In a JPEG file it may come after the
+        // EXIF segment was read whole and decoded: from a segment further on that is damaged, or from the
+        // end of the bytes given when they are the start of a longer file. That EXIF block stands.
+        if (image.get() == nullptr || image->imageType() != Exiv2::ImageType::jpeg)
+            return { std::nullopt, !whole };
+        std::optional<PhotoDate> date;
+        try {
+            date = dateOf(image->exifData());
+        } catch (const std::exception&) {
+            date.reset();
+        }
+        return { date, !whole && !date.has_value() };
+    }
+}
+
+std::optional<PhotoDate> readWholeFile(const std::string& path)
+{
+    try {
+        // A FileIo of its own rather than ImageFactory::open(path), which would take a name beginning
+        // with "http:" or "data:" for an address to fetch or a picture to decode.
+        auto image = Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(path)));
         if (image.get() == nullptr)
             return std::nullopt;
         image->readMetadata();
         return dateOf(image->exifData());
     } catch (const std::exception&) {
-        // exiv2 reports every file it cannot read this way (Exiv2::AnyError and the standard library's own
-        // exceptions, bad_alloc for a length that lies among them): the file has no date.
         return std::nullopt;
     }
 }
@@ -194,20 +247,41 @@ std::optional<PhotoDate> photoDateOf(
 
 std::optional<PhotoDate> readPhotoDate(const std::string& path)
 {
-    // Only a regular file is opened: a fifo put in a picture's place would block the read for ever.
-    struct stat status { };
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    // The start of the file is read in one call, which is all the metadata of nearly every JPEG file
+    // needs; exiv2 reading the file itself opens it three times and reads it in small steps. Opened without
+    // waiting, and only read when it is a regular file: a fifo put in a picture's place would block the
+    // read for ever.
+    const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
         return std::nullopt;
-    // A FileIo of its own rather than ImageFactory::open(path), which would take a name beginning with
-    // "http:" or "data:" for an address to fetch or a picture to decode.
-    return readFrom(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(path)));
+    struct stat status { };
+    if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(file);
+        return std::nullopt;
+    }
+    const auto start = std::make_unique_for_overwrite<std::uint8_t[]>(kStartBytes);
+    std::size_t size = 0;
+    while (size < kStartBytes) {
+        const ssize_t got = ::read(file, start.get() + size, kStartBytes - size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        size += static_cast<std::size_t>(got);
+    }
+    ::close(file);
+    const bool whole = size < kStartBytes || static_cast<std::uint64_t>(status.st_size) <= size;
+    const StartRead read = readStart(start.get(), size, whole ? FileBytes::Whole : FileBytes::Start);
+    if (read.wholeFileNeeded)
+        return readWholeFile(path);
+    return read.date;
 }
 
-std::optional<PhotoDate> readPhotoDate(const std::uint8_t* data, std::size_t size)
+std::optional<PhotoDate> readPhotoDate(const std::uint8_t* data, std::size_t size, FileBytes bytes)
 {
-    if (size > static_cast<std::size_t>(std::numeric_limits<long>::max()))
-        return std::nullopt;
-    return readFrom(Exiv2::BasicIo::AutoPtr(new Exiv2::MemIo(data, static_cast<long>(size))));
+    return readStart(data, size, bytes).date;
 }
 
 } // namespace kalvisto
+
+#pragma GCC diagnostic pop

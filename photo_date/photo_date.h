@@ -25,8 +25,15 @@ struct PhotoDate {
 // throws and writes nothing anywhere.
 [[nodiscard]] std::optional<PhotoDate> readPhotoDate(const std::string& path);
 
-// The same for a file already in memory.
-[[nodiscard]] std::optional<PhotoDate> readPhotoDate(const std::uint8_t* data, std::size_t size);
+enum class FileBytes {
+    Whole, // the whole file
+    Start, // the first bytes of a longer file
+};
+
+// The same for a file in memory. From the start of a longer file, the date that those bytes give for
+// certain; empty where they give none or only the whole file could tell.
+[[nodiscard]] std::optional<PhotoDate> readPhotoDate(
+    const std::uint8_t* data, std::size_t size, FileBytes bytes = FileBytes::Whole);
 
 // The moment of the EXIF texts themselves: dateTime as "YYYY:MM:DD HH:MM:SS", subSeconds as the digits of
 // the fraction ("5" is half a second), offset as "+HH:MM" or "-HH:MM". A date that is not a real one (all

@@ -109,6 +109,8 @@ TEST(ReadPhotoDate, ReadsFilesOfEveryKindAndNothingFromDamagedOnes)
         { "EXIF block cut inside its first directory",
             kalvisto::testing::jpegFile(kalvisto::testing::exifBlock(full).substr(0, 30)), "none" },
         { "file cut inside its EXIF segment", whole.substr(0, 60), "none" },
+        // The EXIF segment was read whole before the picture's own segments ran out.
+        { "file cut after its EXIF segment", whole.substr(0, whole.size() - 100), "1720953000.250000000" },
         { "raw cut inside its first directory", kalvisto::testing::rawFile(full, RawKind::Tiff).substr(0, 40),
             "none" },
         { "only the JPEG start mark", std::string("\xFF\xD8", 2), "none" },
