@@ -147,6 +147,19 @@ std::optional<PhotoDate> dateOf(const Exiv2::ExifData& exif)
     return photoDateOf(trimmed(dateTime), trimmed(subSeconds), trimmed(offset));
 }
 
+// The image exiv2 reads from io. Debian's exiv2 0.27 knows HEIC and CR3 files (ISO base media files) but its
+// image factory does not hand them out, so those are recognised and made here, with exiv2's own functions.
+Exiv2::Image::AutoPtr openImage(Exiv2::BasicIo::AutoPtr io)
+{
+    if (io->open() != 0)
+        return Exiv2::Image::AutoPtr();
+    const bool isoMedia = Exiv2::isBmffType(*io, false);
+    io->close();
+    if (isoMedia)
+        return Exiv2::newBmffInstance(std::move(io), false);
+    return Exiv2::ImageFactory::open(std::move(io));
+}
+
 // What the start of a file tells: a date, no date for certain, or that only the whole file can tell.
 struct StartRead {
     std::optional<PhotoDate> date;
@@ -161,8 +174,7 @@ StartRead readStart(const std::uint8_t* data, std::size_t size, FileBytes bytes)
     const bool whole = bytes == FileBytes::Whole;
     Exiv2::Image::AutoPtr image;
     try {
-        image = Exiv2::ImageFactory::open(
-            Exiv2::BasicIo::AutoPtr(new Exiv2::MemIo(data, static_cast<long>(size))));
+        image = openImage(Exiv2::BasicIo::AutoPtr(new Exiv2::MemIo(data, static_cast<long>(size))));
         if (image.get() == nullptr)
             return { std::nullopt, !whole };
         // A JPEG file keeps its EXIF block whole in one segment near its start, and exiv2 decodes that
@@ -193,7 +205,7 @@ std::optional<PhotoDate> readWholeFile(const std::string& path)
     try {
         // A FileIo of its own rather than ImageFactory::open(path), which would take a name beginning
         // with "http:" or "data:" for an address to fetch or a picture to decode.
-        auto image = Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(path)));
+        auto image = openImage(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(path)));
         if (image.get() == nullptr)
             return std::nullopt;
         image->readMetadata();

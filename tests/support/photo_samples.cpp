@@ -153,6 +153,29 @@ std::string tiffStructure(const TiffWriter& writer, std::string head, std::vecto
     return out;
 }
 
+// Big-endian numbers and the boxes of the ISO base media file format: a size, a four-character type, and
+// for a full box a version and flags.
+std::string big32(std::uint32_t value)
+{
+    return { static_cast<char>(value >> 24), static_cast<char>((value >> 16) & 0xFF),
+        static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF) };
+}
+
+std::string big16(std::uint16_t value)
+{
+    return { static_cast<char>(value >> 8), static_cast<char>(value & 0xFF) };
+}
+
+std::string box(const char* type, const std::string& content)
+{
+    return big32(static_cast<std::uint32_t>(8 + content.size())) + type + content;
+}
+
+std::string fullBox(const char* type, const std::string& content)
+{
+    return box(type, big32(0) + content);
+}
+
 } // namespace
 
 std::string exifBlock(const ExifTexts& texts, ByteOrder order)
@@ -211,6 +234,39 @@ std::string rawFile(const ExifTexts& texts, RawKind kind, ByteOrder order)
         { 0x0117, kLong, 1, writer.longValue(4) },
     };
     return tiffStructure(writer, std::move(head), first, texts, std::string("\x10\x20\x30\x40", 4), 0x0111);
+}
+
+std::string heicFile(const ExifTexts& texts)
+{
+    const std::string fileType = box("ftyp", std::string("heic") + big32(0) + "mif1heic");
+    const std::string handler
+        = fullBox("hdlr", big32(0) + "pict" + std::string(12, '\0') + std::string(1, '\0'));
+    const std::string itemInfo
+        = fullBox("iinf", big16(1) + box("infe", big32(0x02000000) + big16(1) + big16(0) + "Exif" + '\0'));
+    // The EXIF item: the offset of its TIFF header past the "Exif" mark, then the block.
+    const std::string exif = big32(6) + std::string("Exif\0\0", 6) + exifBlock(texts, ByteOrder::Big);
+    // The item's location is the start of the media data box's content, after everything before it.
+    const auto locationAt = [&](std::uint32_t offset) {
+        return fullBox("iloc",
+            std::string("\x44\x00", 2) + big16(1) + big16(1) + big16(0) + big16(1) + big32(offset)
+                + big32(static_cast<std::uint32_t>(exif.size())));
+    };
+    const std::string meta = fullBox("meta", handler + itemInfo + locationAt(0));
+    const auto exifAt = static_cast<std::uint32_t>(fileType.size() + meta.size() + 8);
+    return fileType + fullBox("meta", handler + itemInfo + locationAt(exifAt)) + box("mdat", exif);
+}
+
+std::string cr3File(const ExifTexts& texts)
+{
+    const std::string fileType = box("ftyp", std::string("crx ") + big32(1) + "crx isom");
+    // CMT1 holds the first image directory, CMT2 the EXIF directory, each as a TIFF file of its own.
+    const TiffWriter writer(ByteOrder::Little);
+    std::string first = writer.header(8);
+    writer.appendDirectory(first, { ascii(0x010F, texts.make), ascii(0x0110, texts.make + " 1") });
+    std::string exif = writer.header(8);
+    writer.appendDirectory(exif, exifEntries(texts));
+    const std::string canon("\x85\xc0\xb6\x87\x82\x0f\x11\xe0\x81\x11\xf4\xce\x46\x2b\x6a\x48", 16);
+    return fileType + box("moov", box("uuid", canon + box("CMT1", first) + box("CMT2", exif)));
 }
 
 } // namespace kalvisto::testing

@@ -33,4 +33,9 @@ enum class RawKind {
 // A raw file of 2 x 2 grey samples with the EXIF texts.
 [[nodiscard]] std::string rawFile(const ExifTexts& texts, RawKind kind, ByteOrder order = ByteOrder::Little);
 
+// ISO base media files with the EXIF texts: a HEIC picture whose EXIF block is an item of its metadata, and
+// a CR3 raw file whose EXIF directory stands in its Canon box. Neither holds a picture.
+[[nodiscard]] std::string heicFile(const ExifTexts& texts);
+[[nodiscard]] std::string cr3File(const ExifTexts& texts);
+
 } // namespace kalvisto::testing
