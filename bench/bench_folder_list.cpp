@@ -11,6 +11,7 @@
 //   bench_folder_list [N [rounds]]     (N defaults to 100,000 files, rounds to 5)
 #include "bench/bench_support.h"
 #include "tests/support/temp_folder.h"
+#include "ui/shown_text.h"
 #include "ui/working_folder.h"
 
 #include <QApplication>
@@ -158,7 +159,7 @@ int main(int argc, char** argv)
         QListWidget widget;
         widget.setSortingEnabled(true);
         for (unsigned i = 0; i < naiveCount; ++i)
-            widget.addItem(kalvisto::NameListBox::displayName(listed[i]));
+            widget.addItem(kalvisto::shownText(listed[i]));
     });
     std::printf("naive: %u addItem into a sorted QListWidget: %.1f ms (%.1f us a name)\n", naiveCount, naive,
         1000.0 * naive / naiveCount);
