@@ -399,4 +399,24 @@ TEST(ExecuteNumbering, InterruptedNumberingAndUndoKeepWhatTheyDidAndNothingMore)
     EXPECT_EQ(folder.names(), (Names { "a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg" }));
 }
 
+// Phase one moves "a.temp" away before "a" takes its name; the stop keeps nothing ("N1" is not reached), and
+// only giving the names back last moved first frees each old name before its file needs it.
+TEST(ExecuteNumbering, StoppedNumberingGivesTheNamesBackLastMovedFirst)
+{
+    const TempFolder folder;
+    const Strings source = { "a.temp", "a", "N1" };
+    writeAll(folder, source);
+    LineLog log;
+    StopAfter progress(2, 1);
+
+    const auto regrets
+        = kalvisto::executeNumbering(record(folder.path(), "N", 1, 1, ""), source, log, &progress);
+
+    EXPECT_EQ(regrets.names, Strings {});
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(folder.names(), (Names { "N1", "a", "a.temp" }));
+    for (const auto& name : source)
+        EXPECT_EQ(folder.read(name), name);
+}
+
 } // namespace

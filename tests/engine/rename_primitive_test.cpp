@@ -20,8 +20,12 @@
 #include <unistd.h>
 
 #if defined(__linux__)
+#include <grp.h>
 #include <linux/fs.h>
+#include <pwd.h>
+#include <set>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #endif
 
 namespace {
@@ -235,6 +239,59 @@ TEST_F(RenamePrimitive, FallbackGivesTheNewNameBackWhenTheOldOneCannotBeDropped)
     EXPECT_FALSE(renameWithoutReplacing(folder.at("kept/a.jpg"), folder.at("out/a.jpg")));
     EXPECT_EQ(errno, EPERM);
     EXPECT_EQ(treeOf(folder), before);
+}
+
+// The same branch as an ordinary user, where no folder can be made append-only: in a sticky folder of
+// another user a file that the user may read and write can be linked out but its name not dropped. Only
+// root can lay that out (a folder and a file of another user), so the rename runs in a child process that
+// has become the user nobody, in a folder that nobody owns; run as any other user, the test says why it
+// cannot.
+TEST_F(RenamePrimitive, FallbackGivesTheNewNameBackAsAnOrdinaryUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder and a file to another user, which this case needs";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr)
+        GTEST_SKIP() << "there is no user nobody";
+    TempFolder folder;
+    folder.write("kept/a.jpg", "A");
+    folder.write("kept/probe", "P");
+    folder.makeFolder("out");
+    ASSERT_EQ(::chown(folder.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chown(folder.at("out").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chmod(folder.at("kept").c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(folder.at("kept/a.jpg").c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.at("kept/probe").c_str(), 0666), 0);
+    const std::string from = folder.at("kept/a.jpg");
+    const std::string to = folder.at("out/a.jpg");
+    const std::string probe = folder.at("kept/probe");
+    const std::string probeOut = folder.at("out/probe");
+
+    // The child's answer: 0 the rename failed, 1 it renamed, 2 it could not become nobody, 3 the folder does
+    // not let nobody link the file out and keep its name in (then the branch is not reached).
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) != 0
+            || ::setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) != 0)
+            ::_exit(2);
+        if (::link(probe.c_str(), probeOut.c_str()) != 0 || ::unlink(probe.c_str()) == 0
+            || ::unlink(probeOut.c_str()) != 0)
+            ::_exit(3);
+        kalvisto::detail::refuseAtomicNoReplace(1);
+        ::_exit(renameWithoutReplacing(from, to) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "this process cannot become the user nobody";
+    if (WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "the temporary folder does not let nobody link a file out of a sticky folder";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the rename dropped a name it was not allowed to drop";
+    EXPECT_TRUE(folder.exists("kept/a.jpg"));
+    EXPECT_EQ(folder.read("kept/a.jpg"), "A");
+    EXPECT_EQ(folder.names("out"), std::set<std::string> {});
 }
 #endif
 
