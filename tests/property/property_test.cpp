@@ -272,8 +272,11 @@ void copyTree(const Tree& tree, const std::string& root)
 // One rename as the kernel does it without replacing; on the fallback's road a folder cannot be moved.
 bool kernelRename(const std::string& from, const std::string& to, bool fallback)
 {
+    // The fallback's road looks at the file first, for its device: its failure may be that step's error.
     struct stat status { };
-    if (fallback && ::lstat(from.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (fallback && ::lstat(from.c_str(), &status) != 0)
+        return false;
+    if (fallback && S_ISDIR(status.st_mode)) {
         errno = EINVAL;
         return false;
     }
