@@ -558,11 +558,11 @@ private:
         fields.valIni2 = chance(rng_, 5) ? pick(rng_, kNotNumbers) : typedNumber(rng_, destFirst);
 
         const kalvisto::RenommerCheck check = kalvisto::checkRenommer(fields);
-        if (!check.accepted) {
+        if (!check.command) {
             ++counts_.refused;
             return;
         }
-        cmdRen_ = check.command;
+        cmdRen_ = *check.command;
         defaireEnabled_ = true;
         exeCmdRen("Renommer");
     }
@@ -635,14 +635,14 @@ private:
         fields.valIni = chance(rng_, 8) ? pick(rng_, kNotNumbers) : typedNumber(rng_, first);
 
         const kalvisto::NumeroteCheck check = kalvisto::checkNumerote(fields);
-        if (!check.accepted) {
+        if (!check.record) {
             ++counts_.refused;
             return;
         }
         std::vector<std::string> names;
         for (const auto& entry : source_.entries)
             names.push_back(entry.name);
-        record_ = check.record;
+        record_ = *check.record;
         const kalvisto::NumberingBatch batch(record_, names);
         const std::uint64_t stop = stopFor(batch.size());
         kalvisto::testing::StopAfter progress(stop, 1);
