@@ -35,30 +35,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsOf(const std::function<void()>& work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double medianOf(int rounds, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    times.reserve(static_cast<std::size_t>(rounds));
-    for (int round = 0; round < rounds; ++round)
-        times.push_back(millisecondsOf(work));
-    return median(times);
-}
+using kalvisto::bench::median;
+using kalvisto::bench::medianOf;
+using kalvisto::bench::millisecondsOf;
 
 std::vector<std::string> rawReadAndSort(const std::string& folder)
 {
