@@ -1,6 +1,8 @@
 // The two-phase batch of renames, its failure blocks and the way back from a stopped batch.
 #include "batch_rename.h"
 
+#include "engine/failure_reasons.h"
+
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -189,6 +191,8 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
     BatchEntry entry;
     std::string line;
     MovedEntries moved;
+    FailureTally tally;
+    ChangedFolders changed;
     const LookAhead ahead = lookAhead(batch);
     run.leftInPlace = ahead.left.size();
 
@@ -204,10 +208,15 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
         batch.entryAt(reached, entry);
         // A file already under its temporary name (names given back to files that an earlier batch left
         // there) is where phase one would put it.
-        if (entry.current == entry.temporary || renameWithoutReplacing(entry.current, entry.temporary))
+        if (entry.current == entry.temporary) {
             moved.add(reached);
-        else
+        } else if (renameWithoutReplacing(entry.current, entry.temporary)) {
+            moved.add(reached);
+            changed.add(entry.current, entry.temporary);
+        } else {
+            tally.countLastFailure(entry.temporary);
             appendBlock(log, line, phaseOne, entry.current, entry.temporary);
+        }
     }
     run.reached = reached;
 
@@ -227,8 +236,10 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
                 if (entry.current == entry.temporary)
                     return;
                 if (renameWithoutReplacing(entry.temporary, entry.current)) {
+                    changed.add(entry.temporary, entry.current);
                     ++run.givenBack;
                 } else {
+                    tally.countLastFailure(entry.current);
                     appendBlock(log, line, phaseTwo, entry.temporary, entry.current);
                     appendStranded(log, line, entry.temporary);
                     ++run.stranded;
@@ -259,10 +270,12 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
         if (leftInPhaseTwo.at(index) || !moved.contains(index)) {
             appendBlock(log, line, phaseTwo, entry.temporary, entry.final);
         } else if (renameWithoutReplacing(entry.temporary, entry.final)) {
+            changed.add(entry.temporary, entry.final);
             ++run.renamed;
             if (outcomes == EntryOutcomes::Keep)
                 run.completed[index] = true;
         } else {
+            tally.countLastFailure(entry.final);
             appendBlock(log, line, phaseTwo, entry.temporary, entry.final);
             refused.push_back(index);
         }
@@ -276,15 +289,20 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
         if (entry.current == entry.temporary)
             continue;
         if (renameWithoutReplacing(entry.temporary, entry.current)) {
+            changed.add(entry.temporary, entry.current);
             ++run.givenBack;
         } else {
+            tally.countLastFailure(entry.current);
             appendStranded(log, line, entry.temporary);
             ++run.stranded;
         }
     }
 
+    // Once per batch: a folder flushed after every rename would cost a disk write each.
+    changed.flush();
     for (const auto& lookLine : lookAheadLines(ahead, finishing))
         log.appendLine(lookLine);
+    tally.writeTo(log);
 
     run.attempted = finishing;
     return run;

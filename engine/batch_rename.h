@@ -136,10 +136,11 @@ struct BatchRun {
 // entry left in place, or whose phase one failed, is not tried in phase two but still gets its phase-two
 // block. A file refused its final path in phase two gets its current path back at the end; should that fail
 // too, a line starting with kStrandedLine names it. After the blocks, one line per reason counts the entries
-// left in place. A stopped batch (see BatchProgress) renames each temporary path it gives back to its
-// current path; should one of those fail, its block is the phase-two block with the current path as the new
-// name, followed by the line that names it.
-BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
+// left in place, then one line per reason the failed renames (engine/failure_reasons.h). A stopped batch
+// (see BatchProgress) renames each temporary path it gives back to its current path; should one of those
+// fail, its block is the phase-two block with the current path as the new name, followed by the line that
+// names it.
+[[nodiscard]] BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
     const FailureBlock& phaseTwo, BatchProgress* progress = nullptr,
     EntryOutcomes outcomes = EntryOutcomes::Forget);
 

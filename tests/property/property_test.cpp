@@ -22,6 +22,7 @@
 #include "commands/pattern_renaming.h"
 #include "commands/source_list.h"
 #include "engine/batch_rename.h"
+#include "engine/failure_reasons.h"
 #include "engine/names.h"
 #include "engine/rename_primitive.h"
 #include "tests/support/stop_after.h"
@@ -272,9 +273,14 @@ void copyTree(const Tree& tree, const std::string& root)
 // One rename as the kernel does it without replacing; on the fallback's road a folder cannot be moved.
 bool kernelRename(const std::string& from, const std::string& to, bool fallback)
 {
+    // The fallback's road looks at the file first, for its device: its failure may be that step's error.
     struct stat status { };
-    if (fallback && ::lstat(from.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    if (fallback && ::lstat(from.c_str(), &status) != 0)
         return false;
+    if (fallback && S_ISDIR(status.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
 }
 
@@ -476,7 +482,13 @@ Replay replay(const Batch& batch, const FailureBlock& phaseOne, const FailureBlo
         EXPECT_EQ(path.compare(0, folder.size(), folder), 0) << path;
         return twin + path.substr(folder.size());
     };
-    const auto block = [&](const FailureBlock& variant, const std::string& first, const std::string& second) {
+    // The reason of each failure, by what the kernel answered; the batch ends with a line per reason.
+    kalvisto::FailureTally reasons;
+    // tried: the block follows a rename that failed, rather than standing for one not tried.
+    const auto block = [&](const FailureBlock& variant, const std::string& first, const std::string& second,
+                           bool tried = true) {
+        if (tried)
+            reasons.count(kalvisto::failureReasonOf(errno), second);
         result.lines.emplace_back(variant.header);
         result.lines.push_back(std::string(variant.firstLabel) + first);
         result.lines.push_back(std::string(variant.secondLabel) + second);
@@ -546,16 +558,21 @@ Replay replay(const Batch& batch, const FailureBlock& phaseOne, const FailureBlo
         }
         result.completed.push_back(renamed);
         if (!renamed)
-            block(phaseTwo, entries[index].temporary, entries[index].final);
+            block(phaseTwo, entries[index].temporary, entries[index].final, moved[index]);
         result.leftInPlace += left[index] ? 1 : 0;
     }
     for (auto index = refused.rbegin(); index != refused.rend(); ++index) {
         if (inPlace(*index))
             continue;
         ++result.renames;
-        if (!kernelRename(onTheTwin[*index].temporary, onTheTwin[*index].current, fallback))
+        if (!kernelRename(onTheTwin[*index].temporary, onTheTwin[*index].current, fallback)) {
+            reasons.count(kalvisto::failureReasonOf(errno), entries[*index].current);
             stranded(*index);
+        }
     }
+    kalvisto::LineLog told;
+    reasons.writeTo(told);
+    result.lines.insert(result.lines.end(), told.lines.begin(), told.lines.end());
     return result;
 }
 
@@ -674,11 +691,11 @@ private:
         fields.valIni2 = chance(rng_, 5) ? pick(rng_, kNotNumbers) : typedNumber(rng_, destFirst);
 
         const kalvisto::RenommerCheck check = kalvisto::checkRenommer(fields);
-        if (!check.accepted) {
+        if (!check.command) {
             ++counts_.refused;
             return;
         }
-        cmdRen_ = check.command;
+        cmdRen_ = *check.command;
         defaireEnabled_ = true;
         exeCmdRen("Renommer");
     }
@@ -751,14 +768,14 @@ private:
         fields.valIni = chance(rng_, 8) ? pick(rng_, kNotNumbers) : typedNumber(rng_, first);
 
         const kalvisto::NumeroteCheck check = kalvisto::checkNumerote(fields);
-        if (!check.accepted) {
+        if (!check.record) {
             ++counts_.refused;
             return;
         }
         std::vector<std::string> names;
         for (const auto& entry : source_.entries)
             names.push_back(entry.name);
-        record_ = check.record;
+        record_ = *check.record;
         const kalvisto::NumberingBatch batch(record_, names);
         const std::uint64_t stop = stopFor(batch.size());
         kalvisto::testing::StopAfter progress(stop, 1);
@@ -824,15 +841,19 @@ private:
         // Every failed rename has its block and no block names a rename that succeeded: the log is the one
         // whose blocks the kernel's own answers on the twin produced, then the lines that count the entries
         // left in place, which add up to as many as the model left.
-        std::size_t blocks = log.size();
+        Lines rest;
         std::uint64_t counted = 0;
-        while (blocks > 0 && log[blocks - 1].size() > 4 && log[blocks - 1].compare(0, 4, "*** ") == 0
-            && std::isdigit(static_cast<unsigned char>(log[blocks - 1][4]))) {
-            counted += std::strtoull(log[blocks - 1].c_str() + 4, nullptr, 10);
-            --blocks;
+        for (const auto& line : log) {
+            const bool leftLine = line.size() > 4 && line.compare(0, 4, "*** ") == 0
+                && std::isdigit(static_cast<unsigned char>(line[4]))
+                && (line.find(" fichier garde son nom : ") != std::string::npos
+                    || line.find(" fichiers gardent leur nom : ") != std::string::npos);
+            if (leftLine)
+                counted += std::strtoull(line.c_str() + 4, nullptr, 10);
+            else
+                rest.push_back(line);
         }
-        EXPECT_EQ(Lines(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(blocks)), expected.lines)
-            << what << ": the log is not the blocks of the renames that failed";
+        EXPECT_EQ(rest, expected.lines) << what << ": the log is not the blocks of the renames that failed";
         EXPECT_EQ(counted, expected.leftInPlace) << what << ": the entries left in place are not counted";
         EXPECT_EQ(after, treeOf(twin_.path()))
             << what << ": the renames are not the ones the batch asked for";

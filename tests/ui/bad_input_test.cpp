@@ -265,20 +265,25 @@ void BadInputTest::namesTheFileSystemRefuses_data()
     // Which field gets the over-long text; the log's lines depend on the folder, so the test makes them.
     QTest::addColumn<QString>("field");
     QTest::addColumn<QStringList>("namesAfter");
+    // The line that ends the log: how many renames met a name too long, or how many files kept their names
+    // because their new names would have been too long.
+    QTest::addColumn<QString>("reason");
     QTest::newRow("EditDebut1: no file of that name")
-        << QStringLiteral("EditDebut1") << QStringList { "001.txt", "002.txt" };
+        << QStringLiteral("EditDebut1") << QStringList { "001.txt", "002.txt" }
+        << QStringLiteral("*** 2 renommages ont échoué : le nom est trop long pour ce système de fichiers.");
     // A new name too long for the file system is seen before anything is renamed: the files keep their
     // names, each with its phase-two block, and one line says why.
     QTest::newRow("EditDebut2: no final name")
-        << QStringLiteral("EditDebut2") << QStringList { "001.txt", "002.txt" };
+        << QStringLiteral("EditDebut2") << QStringList { "001.txt", "002.txt" } << kNamesTooLong;
     QTest::newRow("LENRDebutNom: no final name")
-        << QStringLiteral("LENRDebutNom") << QStringList { "001.txt", "002.txt" };
+        << QStringLiteral("LENRDebutNom") << QStringList { "001.txt", "002.txt" } << kNamesTooLong;
 }
 
 void BadInputTest::namesTheFileSystemRefuses()
 {
     QFETCH(QString, field);
     QFETCH(QStringList, namesAfter);
+    QFETCH(QString, reason);
     Fixture f;
     f.folder.write("001.txt", "1");
     f.folder.write("002.txt", "2");
@@ -292,8 +297,7 @@ void BadInputTest::namesTheFileSystemRefuses()
         click(w.ButtonNumerote);
         messages = w.MemoNumeroteMessages;
         log = numeroteSecondPhase(f.at("001.txt.temp"), f.at(kOverLong + "1.txt"))
-            + numeroteSecondPhase(f.at("002.txt.temp"), f.at(kOverLong + "2.txt"))
-            + QStringList { kNamesTooLong };
+            + numeroteSecondPhase(f.at("002.txt.temp"), f.at(kOverLong + "2.txt"));
     } else {
         w.MenuItemRenomme->trigger();
         const bool source = field == QLatin1String("EditDebut1");
@@ -308,9 +312,8 @@ void BadInputTest::namesTheFileSystemRefuses()
         }
         for (const char* number : { "1", "2" })
             log += renommeSecondPhase(f.at(debut2 + number + ".txt.temp"), f.at(debut2 + number + ".txt"));
-        if (!source)
-            log += QStringList { kNamesTooLong };
     }
+    log.append(reason);
     QCOMPARE(logLines(messages), log);
     QStringList names;
     for (const auto& name : f.folder.names())
