@@ -493,11 +493,33 @@ public:
     void phaseOneOver(std::uint64_t reached, std::uint64_t kept, const EntryRuns& moved) override
     {
         journal_.append(detail::encodeJournalPhaseOneOver(reached, kept, moved));
+        phaseOneOver_ = true;
+        reached_ = reached;
+        kept_ = kept;
+        moved_ = moved;
         if (inner_)
             inner_->phaseOneOver(reached, kept, moved);
     }
 
+    // What the journal says now.
+    void describe(JournalContent& content) const
+    {
+        content.phaseOneOver = phaseOneOver_;
+        content.reached = reached_;
+        content.kept = kept_;
+        content.moved.assign(content.entries.size(), false);
+        for (const auto& [first, end] : moved_) {
+            for (std::uint64_t index = first; index < end && index < reached_ && index < content.moved.size();
+                 ++index)
+                content.moved[index] = true;
+        }
+    }
+
 private:
+    bool phaseOneOver_ = false;
+    std::uint64_t reached_ = 0;
+    std::uint64_t kept_ = 0;
+    EntryRuns moved_;
     BatchProgress* inner_;
     JournalFile& journal_;
 };
@@ -626,6 +648,17 @@ bool batchStopRequested() noexcept
     return stopRequested.load();
 }
 
+namespace {
+// The batch that runs now, for an exit in its middle.
+struct RunningBatch {
+    const Batch* batch = nullptr;
+    const JournalTitle* title = nullptr;
+    JournalFile* journal = nullptr;
+    const JournalledProgress* progress = nullptr;
+};
+RunningBatch current;
+} // namespace
+
 BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
     const FailureBlock& phaseTwo, BatchProgress* progress, EntryOutcomes outcomes, const JournalTitle& title)
 {
@@ -636,10 +669,32 @@ BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, const FailureBl
         if (batch.size() != 0)
             (void)journal.create(journalFolder(), detail::encodeJournalStart(title, batch));
         JournalledProgress journalled(progress, journal);
+        current = { &batch, &title, &journal, &journalled };
         run = runBatch(batch, log, phaseOne, phaseTwo, &journalled, outcomes);
+        current = {};
     }
     running.store(false);
     return run;
+}
+
+std::optional<JournalContent> runningBatchContent()
+{
+    if (!current.batch)
+        return std::nullopt;
+    JournalContent content;
+    content.title = *current.title;
+    const std::uint64_t total = current.batch->size();
+    content.entries.resize(total);
+    for (std::uint64_t index = 0; index < total; ++index)
+        current.batch->entryAt(index, content.entries[index]);
+    current.progress->describe(content);
+    return content;
+}
+
+void forgetRunningBatch()
+{
+    if (current.journal)
+        current.journal->remove();
 }
 
 std::vector<std::string> journalsIn(const std::string& folder)

@@ -60,6 +60,12 @@ bool requestBatchStop() noexcept;
 // that batch is over.
 [[nodiscard]] bool batchStopRequested() noexcept;
 
+// For an exit of the program in the middle of a batch (a platform that ends the program when its display
+// connection is lost): what the journal of the running batch holds now, taken from memory, or nothing when no
+// batch runs; and, once the caller has brought the files to one naming, the journal removed.
+[[nodiscard]] std::optional<JournalContent> runningBatchContent();
+void forgetRunningBatch();
+
 // The journals of folder, by path, sorted.
 [[nodiscard]] std::vector<std::string> journalsIn(const std::string& folder);
 
