@@ -13,4 +13,5 @@ echo "Run of $(date -u '+%Y-%m-%d %H:%M UTC') on $(uname -srm), $(nproc) cores,"
     "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo)," \
     "Qt $(pkg-config --modversion Qt6Core 2>/dev/null || echo '?'), file system $(stat -f -c %T "${TMPDIR:-/tmp}") for the data"
 echo
-build/ci/bench/kalvisto_bench "$@" 2>/dev/null
+# The benchmark's failure lines go to standard error, which stays on the terminal.
+build/ci/bench/kalvisto_bench "$@"

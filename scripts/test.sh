@@ -8,7 +8,14 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 kalvisto_install_missing
 
-find app bench commands engine fuzz tests ui -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run --Werror
+# The formatting is the one clang-format 14 gives with the repository's .clang-format; another version formats
+# some lines otherwise. Every C++ file git knows of is checked.
+formatter=$(command -v clang-format-14 || command -v clang-format)
+if ! "$formatter" --version | grep -q 'version 14\.'; then
+    echo "The format check needs clang-format 14; $formatter is: $("$formatter" --version)" >&2
+    exit 1
+fi
+git ls-files -z -- '*.cpp' '*.h' | xargs -0 "$formatter" --dry-run --Werror
 
 jobs=$(nproc)
 for preset in ci asan; do

@@ -3,8 +3,8 @@
 # the Windows side of the program (its move-file rename, backslash paths, UTF-16 names) is tested for real.
 # Installs what it needs (Debian 12: the MinGW-w64 compiler, GoogleTest's sources, Wine), cross-builds into
 # build/mingw and runs every test there through ctest. Where Wine cannot be installed or cannot run, it says so
-# and stops without failing, after the cross-build when the compiler is there; a build or a test that fails
-# makes it fail.
+# and stops without failing, after the cross-build when the compiler is there; in CI (CI=true) a Windows run
+# that cannot happen is a failure instead. A build or a test that fails makes it fail.
 #   scripts/windows-tests.sh
 #   KALVISTO_JOBS=1 scripts/windows-tests.sh        fewer builds and tests at once (default: one per core)
 # By hand, once the script has run:
@@ -23,6 +23,10 @@ timing() {
     step=$SECONDS
 }
 skip() {
+    if [ "${CI:-}" = true ]; then
+        echo "$1: the Windows run cannot happen, which fails in CI (CI=true)." >&2
+        exit 1
+    fi
     echo "$1: the Windows run was skipped."
     exit 0
 }

@@ -13,8 +13,10 @@
 // folder itself and one on a copy of it: finishing must leave every file once under its new name, giving back
 // every file once under its old name, with no ".temp" and no second name left.
 //
-// KALVISTO_CRASH_KILLS (default 20), KALVISTO_CRASH_FILES (default 4000) and KALVISTO_CRASH_SEED (random when
-// unset, printed) make a run longer or replay one.
+// Without settings the test runs the fixed list of seeds below, the same kill delays on every run.
+// KALVISTO_CRASH_SEED runs one seed instead (scripts/soak.sh gives random ones), KALVISTO_CRASH_KILLS
+// (default 10 a seed) and KALVISTO_CRASH_FILES (default 4000) make a run longer; a failure prints the
+// settings that replay it.
 #include "commands/numbering.h"
 #include "commands/pattern_renaming.h"
 #include "commands/recovery.h"
@@ -414,15 +416,11 @@ std::string recoverBothWays(const TempFolder& folder, const TempFolder& state, s
     return batch.content.phaseOneOver ? "journal after phase one" : "journal in phase one";
 }
 
-TEST(Crash, AKilledBatchLeavesEveryFileOnceUnderItsOldTemporaryOrFinalName)
-{
-    // The children write their journals here, where recoverBothWays looks for them.
-    const TempFolder state;
-    ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+// The seeds of the test command. A seed that once failed stays in the list.
+const std::uint64_t kFixedSeeds[] = { 2954253723ULL, 9095318521822145459ULL };
 
-    const std::uint64_t kills = fromEnvironment("KALVISTO_CRASH_KILLS", 20);
-    const std::uint64_t files = std::max<std::uint64_t>(2, fromEnvironment("KALVISTO_CRASH_FILES", 4000));
-    const std::uint64_t seed = fromEnvironment("KALVISTO_CRASH_SEED", std::random_device {}());
+void killBatches(std::uint64_t seed, std::uint64_t kills, std::uint64_t files, const TempFolder& state)
+{
     std::mt19937_64 rng(seed);
     SCOPED_TRACE("replay: KALVISTO_CRASH_SEED=" + std::to_string(seed) + " KALVISTO_CRASH_KILLS="
         + std::to_string(kills) + " KALVISTO_CRASH_FILES=" + std::to_string(files));
@@ -454,7 +452,7 @@ TEST(Crash, AKilledBatchLeavesEveryFileOnceUnderItsOldTemporaryOrFinalName)
 
     std::map<std::string, std::uint64_t> found;
     std::uint64_t twoNames = 0;
-    for (std::uint64_t kill = 0; kill < kills && !HasFailure(); ++kill) {
+    for (std::uint64_t kill = 0; kill < kills && !::testing::Test::HasFailure(); ++kill) {
         const auto point = static_cast<KillPoint>(kill % 4);
         const auto command = static_cast<Command>((kill / 4) % 2);
         const bool fallback = kill % 3 == 2;
@@ -506,6 +504,23 @@ TEST(Crash, AKilledBatchLeavesEveryFileOnceUnderItsOldTemporaryOrFinalName)
     for (const auto& [what, count] : found)
         std::cout << "crash:   " << count << " x killed " << what << "\n";
     std::cout << "crash:   " << twoNames << " x a fallback rename caught between its link and its unlink\n";
+}
+
+TEST(Crash, AKilledBatchLeavesEveryFileOnceUnderItsOldTemporaryOrFinalName)
+{
+    // The children write their journals here, where recoverBothWays looks for them.
+    const TempFolder state;
+    ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+    const std::uint64_t kills = fromEnvironment("KALVISTO_CRASH_KILLS", 10);
+    const std::uint64_t files = std::max<std::uint64_t>(2, fromEnvironment("KALVISTO_CRASH_FILES", 4000));
+    std::vector<std::uint64_t> seeds(std::begin(kFixedSeeds), std::end(kFixedSeeds));
+    if (const char* seed = std::getenv("KALVISTO_CRASH_SEED"); seed && *seed)
+        seeds = { std::strtoull(seed, nullptr, 10) };
+    for (const std::uint64_t seed : seeds) {
+        killBatches(seed, kills, files, state);
+        if (HasFailure())
+            break;
+    }
 }
 
 } // namespace

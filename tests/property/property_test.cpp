@@ -10,16 +10,19 @@
 // working folder must hold exactly the file contents it started with (each file has a content of its own).
 // A third of the cases run every rename of the program through its link-then-unlink fallback; the replay
 // then knows that a folder cannot be moved that way. A quarter of the batches are stopped before one of
-// their entries, as by "Interrompre"; the replay finishes as many entries as the batch says it finished,
-// and that count is checked the slow way.
+// their entries, as by "Interrompre"; the replay finds the slow way how many entries the stopped batch can
+// finish, comparing paths as the file system names them (a run of separators is one, letter case where the
+// platform folds it, one file under two paths), finishes those, and checks the count the batch gives.
 //
-// KALVISTO_PROPERTY_SEED sets the first case's seed (case i has seed + i; random when unset) and
-// KALVISTO_PROPERTY_CASES the number of cases, or with a trailing "s" a time budget in seconds (default: 3s).
-// A failing case prints the two settings that replay it alone.
+// Without settings the test runs the fixed list of seeds below, the same cases on every run. Set
+// KALVISTO_PROPERTY_SEED for the first case's seed instead (case i has seed + i) and KALVISTO_PROPERTY_CASES
+// for the number of cases, or with a trailing "s" a time budget in seconds (default: 3s); scripts/soak.sh
+// runs random seeds that way. A failing case prints the two settings that replay it alone.
 #include "commands/numbering.h"
 #include "commands/pattern_renaming.h"
 #include "commands/source_list.h"
 #include "engine/batch_rename.h"
+#include "engine/failure_reasons.h"
 #include "engine/names.h"
 #include "engine/rename_primitive.h"
 #include "tests/support/stop_after.h"
@@ -28,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -57,29 +61,41 @@ using Lines = std::vector<std::string>;
 
 // ---- Settings ---------------------------------------------------------------------------------------------
 
-struct Settings {
+// The seeds the test command runs, each for kCasesPerSeed cases (seed, seed + 1, ...): about three seconds in
+// all. A seed that once failed stays in the list, first among them 8808070036510060613 (a "/" typed in
+// Debut, see the fixture below).
+const std::uint64_t kFixedSeeds[]
+    = { 8808070036510060613ULL, 10907637709149890425ULL, 5853116298391516813ULL, 18294895968685143549ULL,
+          4934538665517173799ULL, 993335218244174561ULL, 14731394706059270734ULL, 9666602936658271470ULL };
+constexpr std::uint64_t kCasesPerSeed = 24;
+
+struct SeedRun {
     std::uint64_t seed = 0;
     std::uint64_t cases = std::numeric_limits<std::uint64_t>::max();
-    double seconds = 3.0;
+    double seconds = std::numeric_limits<double>::infinity();
 };
 
-Settings settingsFromEnvironment()
+std::vector<SeedRun> runsFromEnvironment()
 {
-    Settings settings;
-    if (const char* seed = std::getenv("KALVISTO_PROPERTY_SEED"); seed && *seed)
-        settings.seed = std::strtoull(seed, nullptr, 10);
-    else
-        settings.seed = (std::uint64_t { std::random_device {}() } << 32) ^ std::random_device {}();
+    const char* seed = std::getenv("KALVISTO_PROPERTY_SEED");
+    if (!seed || !*seed) {
+        std::vector<SeedRun> runs;
+        for (const std::uint64_t fixed : kFixedSeeds)
+            runs.push_back({ fixed, kCasesPerSeed });
+        return runs;
+    }
+    SeedRun run { std::strtoull(seed, nullptr, 10) };
+    run.seconds = 3.0;
     if (const char* cases = std::getenv("KALVISTO_PROPERTY_CASES"); cases && *cases) {
         const std::string text(cases);
         if (text.back() == 's') {
-            settings.seconds = std::strtod(text.c_str(), nullptr);
+            run.seconds = std::strtod(text.c_str(), nullptr);
         } else {
-            settings.cases = std::strtoull(text.c_str(), nullptr, 10);
-            settings.seconds = std::numeric_limits<double>::infinity();
+            run.cases = std::strtoull(text.c_str(), nullptr, 10);
+            run.seconds = std::numeric_limits<double>::infinity();
         }
     }
-    return settings;
+    return { run };
 }
 
 // ---- Random choices ---------------------------------------------------------------------------------------
@@ -256,9 +272,14 @@ void copyTree(const Tree& tree, const std::string& root)
 // One rename as the kernel does it without replacing; on the fallback's road a folder cannot be moved.
 bool kernelRename(const std::string& from, const std::string& to, bool fallback)
 {
+    // The fallback's road looks at the file first, for its device: its failure may be that step's error.
     struct stat status { };
-    if (fallback && ::lstat(from.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    if (fallback && ::lstat(from.c_str(), &status) != 0)
         return false;
+    if (fallback && S_ISDIR(status.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
 }
 
@@ -269,20 +290,76 @@ struct Replay {
     std::uint64_t failures = 0;
 };
 
-// How many entries, from the first, a batch stopped before entry reached can finish, found the slow way:
-// the most entries none of whose final paths is the current path of a file that stays where it is, one
-// phase one did not reach or one it moved that is beyond them and so gets its name back.
-std::uint64_t finishable(const Batch& batch, std::uint64_t reached, const std::vector<bool>& moved)
+// Whether two path texts name one entry as far as their text tells, compared the way the file system
+// compares them: a run of separators is one separator, and where the platform folds letter case, so does
+// the comparison.
+bool sameText(const std::string& a, const std::string& b)
+{
+    const auto fold = [](char c) {
+#if defined(__APPLE__)
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+#else
+        return c;
+#endif
+    };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i] == '/' && b[j] == '/') {
+            while (i < a.size() && a[i] == '/')
+                ++i;
+            while (j < b.size() && b[j] == '/')
+                ++j;
+            continue;
+        }
+        if (fold(a[i]) != fold(b[j]))
+            return false;
+        ++i;
+        ++j;
+    }
+    return i == a.size() && j == b.size();
+}
+
+// Whether two paths on the twin name one file that is there, by the file's identity: the texts can differ
+// and still name one file (a trailing separator after a folder's name, a folder reached another way).
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat first { };
+    struct stat second { };
+    return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0
+        && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::vector<BatchEntry> entriesOf(const Batch& batch)
 {
     std::vector<BatchEntry> entries(batch.size());
     for (std::uint64_t index = 0; index < batch.size(); ++index)
         batch.entryAt(index, entries[index]);
+    return entries;
+}
+
+// Whether entry other keeps its file on its current path in phase two when the first count entries of a
+// batch stopped before entry reached are finished: phase one did not reach it, or moved it and it is beyond
+// them, so it gets its name back. One whose phase one failed stays too, but a whole batch would fail on it
+// just the same: not the stop's doing.
+bool staysBecauseOfTheStop(
+    std::uint64_t other, std::uint64_t count, std::uint64_t reached, const std::vector<bool>& moved)
+{
+    return other >= count && (other >= reached || moved[other]);
+}
+
+// How many entries, from the first, a batch stopped before entry reached can finish, found the slow way by
+// their path texts: the most entries none of whose final paths names the current path of a file that stays
+// where it is because of the stop.
+std::uint64_t finishableByText(
+    const std::vector<BatchEntry>& entries, std::uint64_t reached, const std::vector<bool>& moved)
+{
     for (std::uint64_t count = reached; count > 0; --count) {
         bool free = true;
         for (std::uint64_t entry = 0; entry < count && free; ++entry) {
             for (std::uint64_t other = count; other < entries.size() && free; ++other) {
-                const bool stays = other >= reached || moved[other];
-                free = !(stays && entries[entry].final == entries[other].current);
+                free = !(staysBecauseOfTheStop(other, count, reached, moved)
+                    && sameText(entries[entry].final, entries[other].current));
             }
         }
         if (free)
@@ -293,8 +370,10 @@ std::uint64_t finishable(const Batch& batch, std::uint64_t reached, const std::v
 
 // Runs batch's two phases on the twin, whose path replaces the working folder's at the start of each path,
 // and writes the blocks that the working folder's log must receive. A batch stopped before entry stop of
-// phase one finishes only its first finished entries (the engine's choice, told by the run) and gives the
-// names of the other files it moved back, last moved first.
+// phase one finishes the most entries, from the first, whose final paths no file that stays because of the
+// stop holds by the text of its path, and gives the names of the other files it moved back, last moved
+// first; should one of those files then still be the file a kept final path names, the kept entries go
+// back too and none is finished. finished is the count the run says it finished.
 Replay replay(const Batch& batch, const FailureBlock& phaseOne, const FailureBlock& phaseTwo,
     const std::string& folder, const std::string& twin, bool fallback, std::uint64_t stop,
     std::uint64_t finished)
@@ -304,42 +383,63 @@ Replay replay(const Batch& batch, const FailureBlock& phaseOne, const FailureBlo
         EXPECT_EQ(path.compare(0, folder.size(), folder), 0) << path;
         return twin + path.substr(folder.size());
     };
+    // The reason of each failure, by what the kernel answered; the batch ends with a line per reason.
+    kalvisto::FailureTally reasons;
     const auto block = [&](const FailureBlock& variant, const std::string& first, const std::string& second) {
+        reasons.count(kalvisto::failureReasonOf(errno), second);
         result.lines.emplace_back(variant.header);
         result.lines.push_back(std::string(variant.firstLabel) + first);
         result.lines.push_back(std::string(variant.secondLabel) + second);
         ++result.failures;
     };
+    const std::vector<BatchEntry> entries = entriesOf(batch);
     const std::uint64_t reached = std::min(stop, batch.size());
     EXPECT_LE(finished, reached) << "a stopped batch finished entries that phase one never reached";
-    BatchEntry entry;
     std::vector<bool> moved;
     for (std::uint64_t index = 0; index < reached; ++index) {
-        batch.entryAt(index, entry);
         ++result.renames;
-        moved.push_back(kernelRename(onTwin(entry.current), onTwin(entry.temporary), fallback));
+        moved.push_back(
+            kernelRename(onTwin(entries[index].current), onTwin(entries[index].temporary), fallback));
         if (!moved.back())
-            block(phaseOne, entry.current, entry.temporary);
+            block(phaseOne, entries[index].current, entries[index].temporary);
     }
+    const auto giveBack = [&](std::uint64_t from, std::uint64_t end) {
+        for (std::uint64_t index = end; index-- > from;) {
+            if (!moved[index])
+                continue;
+            ++result.renames;
+            if (!kernelRename(onTwin(entries[index].temporary), onTwin(entries[index].current), fallback))
+                block(phaseTwo, entries[index].temporary, entries[index].current);
+        }
+    };
+    std::uint64_t kept = reached;
     if (reached < batch.size()) {
-        EXPECT_EQ(finished, finishable(batch, reached, moved)) << "entries a stopped batch finished";
+        kept = finishableByText(entries, reached, moved);
+        giveBack(kept, reached);
+        bool inTheWay = false;
+        for (std::uint64_t entry = 0; entry < kept && !inTheWay; ++entry) {
+            for (std::uint64_t other = kept; other < entries.size() && !inTheWay; ++other) {
+                inTheWay = staysBecauseOfTheStop(other, kept, reached, moved)
+                    && sameFile(onTwin(entries[entry].final), onTwin(entries[other].current));
+            }
+        }
+        if (inTheWay) {
+            giveBack(0, kept);
+            kept = 0;
+        }
+        EXPECT_EQ(finished, kept) << "entries a stopped batch finished";
     }
-    for (std::uint64_t index = reached; index-- > std::min(finished, reached);) {
-        if (!moved[index])
-            continue;
-        batch.entryAt(index, entry);
+    for (std::uint64_t index = 0; index < kept; ++index) {
         ++result.renames;
-        if (!kernelRename(onTwin(entry.temporary), onTwin(entry.current), fallback))
-            block(phaseTwo, entry.temporary, entry.current);
-    }
-    for (std::uint64_t index = 0; index < std::min(finished, reached); ++index) {
-        batch.entryAt(index, entry);
-        ++result.renames;
-        const bool renamed = kernelRename(onTwin(entry.temporary), onTwin(entry.final), fallback);
+        const bool renamed
+            = kernelRename(onTwin(entries[index].temporary), onTwin(entries[index].final), fallback);
         result.completed.push_back(renamed);
         if (!renamed)
-            block(phaseTwo, entry.temporary, entry.final);
+            block(phaseTwo, entries[index].temporary, entries[index].final);
     }
+    kalvisto::LineLog told;
+    reasons.writeTo(told);
+    result.lines.insert(result.lines.end(), told.lines.begin(), told.lines.end());
     return result;
 }
 
@@ -458,11 +558,11 @@ private:
         fields.valIni2 = chance(rng_, 5) ? pick(rng_, kNotNumbers) : typedNumber(rng_, destFirst);
 
         const kalvisto::RenommerCheck check = kalvisto::checkRenommer(fields);
-        if (!check.accepted) {
+        if (!check.command) {
             ++counts_.refused;
             return;
         }
-        cmdRen_ = check.command;
+        cmdRen_ = *check.command;
         defaireEnabled_ = true;
         exeCmdRen("Renommer");
     }
@@ -535,14 +635,14 @@ private:
         fields.valIni = chance(rng_, 8) ? pick(rng_, kNotNumbers) : typedNumber(rng_, first);
 
         const kalvisto::NumeroteCheck check = kalvisto::checkNumerote(fields);
-        if (!check.accepted) {
+        if (!check.record) {
             ++counts_.refused;
             return;
         }
         std::vector<std::string> names;
         for (const auto& entry : source_.entries)
             names.push_back(entry.name);
-        record_ = check.record;
+        record_ = *check.record;
         const kalvisto::NumberingBatch batch(record_, names);
         const std::uint64_t stop = stopFor(batch.size());
         kalvisto::testing::StopAfter progress(stop, 1);
@@ -627,27 +727,62 @@ private:
     bool numeroteDefaireEnabled_ = false;
 };
 
+// Seed 8808070036510060613, written out: a "/" typed in Debut gives the final path "folder//04x", which is
+// the file "folder/04x" that an entry phase one did not reach still holds. Stopped after three entries, the
+// numbering can keep only the first, and the model must say so too.
+TEST(Property, ADoubledSeparatorNamesTheFileOfAnEntryNotReached)
+{
+    for (const bool fallback : { false, true }) {
+        SCOPED_TRACE(fallback ? "through the fallback" : "with the no-replace flag");
+        const AllThroughTheFallback road(fallback);
+        const TempFolder work;
+        const TempFolder twin;
+        ASSERT_EQ(work.path().size(), twin.path().size());
+        const std::vector<std::string> source = { "a", "b", "c", "04x" };
+        for (const auto& name : source)
+            work.write(name, name);
+        copyTree(treeOf(work.path()), twin.path());
+        const kalvisto::TRegretsNumerote record { work.path(), { "/", 3, 2, "x" } };
+        const kalvisto::NumberingBatch batch(record, source);
+        kalvisto::testing::StopAfter progress(3, 1);
+        kalvisto::LineLog log;
+
+        const kalvisto::Regrets regrets = kalvisto::executeNumbering(record, source, log, &progress);
+
+        EXPECT_EQ(regrets.names, std::vector<std::string> { "a" });
+        EXPECT_EQ(log.lines, Lines {});
+        const Tree after = treeOf(work.path());
+        EXPECT_EQ(after, (Tree { { "03x", "f:a" }, { "04x", "f:04x" }, { "b", "f:b" }, { "c", "f:c" } }));
+        const Replay expected = replay(batch, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo,
+            work.path(), twin.path(), fallback, 3, regrets.names.size());
+        EXPECT_EQ(expected.lines, log.lines);
+        EXPECT_EQ(treeOf(twin.path()), after);
+    }
+}
+
 TEST(Property, NoCommandOrUndoLosesOverwritesOrDuplicatesAFileAndTheLogTellsEveryFailure)
 {
-    const Settings settings = settingsFromEnvironment();
-    Counts counts;
-    const auto start = std::chrono::steady_clock::now();
-    const auto elapsed
-        = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    for (std::uint64_t index = 0; index < settings.cases && elapsed() < settings.seconds; ++index) {
-        const std::uint64_t seed = settings.seed + index;
-        SCOPED_TRACE("replay this case alone: KALVISTO_PROPERTY_SEED=" + std::to_string(seed)
-            + " KALVISTO_PROPERTY_CASES=1 ctest -R property");
-        Case(seed, counts).run();
+    for (const SeedRun& run : runsFromEnvironment()) {
+        Counts counts;
+        const auto start = std::chrono::steady_clock::now();
+        const auto elapsed
+            = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+        for (std::uint64_t index = 0; index < run.cases && elapsed() < run.seconds && !HasFailure();
+             ++index) {
+            const std::uint64_t seed = run.seed + index;
+            SCOPED_TRACE("replay this case alone: KALVISTO_PROPERTY_SEED=" + std::to_string(seed)
+                + " KALVISTO_PROPERTY_CASES=1 ctest -R property");
+            Case(seed, counts).run();
+        }
+        std::cout << "property: seed " << run.seed << ", " << counts.cases << " cases ("
+                  << counts.fallbackCases << " through the fallback), " << counts.commands << " batches run ("
+                  << counts.stopped << " stopped in phase one), " << counts.refused
+                  << " refused by their checks, " << counts.edits << " source edits, " << counts.renames
+                  << " renames of which " << counts.failedRenames << " failed, in " << elapsed() << " s\n";
+        EXPECT_GT(counts.cases, 0U);
         if (HasFailure())
             break;
     }
-    std::cout << "property: seed " << settings.seed << ", " << counts.cases << " cases ("
-              << counts.fallbackCases << " through the fallback), " << counts.commands << " batches run ("
-              << counts.stopped << " stopped in phase one), " << counts.refused
-              << " refused by their checks, " << counts.edits << " source edits, " << counts.renames
-              << " renames of which " << counts.failedRenames << " failed, in " << elapsed() << " s\n";
-    EXPECT_GT(counts.cases, 0U);
 }
 
 } // namespace

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The property test and the crash test on random seeds for a given time, in turns, printing every seed it uses
+# and what each run covered. The test command runs both on a fixed list of seeds only; a seed that fails here
+# is replayed alone with the command printed and then joins the test's list (kFixedSeeds).
+#   scripts/soak.sh             ten minutes
+#   scripts/soak.sh SECONDS
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+kalvisto_install_missing
+
+seconds=${1:-600}
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j "$(nproc)" --target kalvisto_property_tests kalvisto_crash_tests
+tests=build/dev/tests
+log=build/dev/soak.log
+
+random_seed() {
+    od -An -tu8 -N8 /dev/urandom | tr -d ' '
+}
+# Runs one test program with the given settings; on a failure shows its output and the replay, and stops.
+run() {
+    local what=$1 replay=$2
+    shift 2
+    if ! env "$@" >"$log" 2>&1; then
+        cat "$log"
+        echo "soak: FAILED, replay with: $replay"
+        exit 1
+    fi
+    grep -a "^$what" "$log"
+}
+
+end=$((SECONDS + seconds))
+property_seeds=()
+crash_seeds=()
+while [ "$SECONDS" -lt "$end" ]; do
+    # Most of the time goes to the property test, in slices of at most a minute, each from a seed of its own.
+    left=$((end - SECONDS))
+    slice=$((left < 60 ? left : 60))
+    seed=$(random_seed)
+    property_seeds+=("$seed")
+    echo "== property: seed $seed for $slice s"
+    run property: "KALVISTO_PROPERTY_SEED=<seed of the failing case> KALVISTO_PROPERTY_CASES=1 ctest --test-dir build/dev -R property" \
+        KALVISTO_PROPERTY_SEED="$seed" KALVISTO_PROPERTY_CASES="${slice}s" "$tests/property/kalvisto_property_tests" \
+        --gtest_filter='Property.NoCommand*'
+    [ "$SECONDS" -lt "$end" ] || break
+    seed=$(random_seed)
+    crash_seeds+=("$seed")
+    echo "== crash: seed $seed"
+    run crash: "KALVISTO_CRASH_SEED=$seed ctest --test-dir build/dev -R crash" \
+        KALVISTO_CRASH_SEED="$seed" "$tests/crash/kalvisto_crash_tests"
+done
+echo "soak: passed in $SECONDS s"
+echo "soak: property seeds (each the first of its cases): ${property_seeds[*]}"
+echo "soak: crash seeds: ${crash_seeds[*]:-none}"
