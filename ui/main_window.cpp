@@ -266,7 +266,9 @@ QLabel* placeTextLabel(QWidget* parent, const Place& at, std::string_view text)
     return label;
 }
 
-// Left-aligned text that wraps at word boundaries inside its box.
+// Left-aligned text that wraps at word boundaries inside its box. The stored height holds the lines of the
+// face the layout was drawn for; a face with taller lines (Noto Sans Mono's are a sixth taller) would lose
+// the last one, so the box grows downwards to hold them all, into the gap the layout leaves below it.
 QLabel* placeStaticText(QWidget* parent, const Place& at, const QString& text)
 {
     auto* label = place<QLabel>(parent, at);
@@ -274,6 +276,7 @@ QLabel* placeStaticText(QWidget* parent, const Place& at, const QString& text)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->resize(at.width, std::max(at.height, label->heightForWidth(at.width)));
     return label;
 }
 
