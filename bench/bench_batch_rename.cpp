@@ -21,19 +21,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+using kalvisto::bench::median;
+using kalvisto::bench::millisecondsOf;
 
 kalvisto::TCmdRen command(
     const std::string& folder, const char* from, const char* to, unsigned count, int digits)
@@ -46,8 +35,9 @@ std::uint64_t engineTwoPhase(
     const std::string& folder, const char* from, const char* to, unsigned count, int digits)
 {
     kalvisto::LineLog log;
-    (void)kalvisto::executePatternRenaming(command(folder, from, to, count, digits), log);
-    return log.lines.size() / 3;
+    const kalvisto::BatchRun run
+        = kalvisto::executePatternRenaming(command(folder, from, to, count, digits), log);
+    return log.lines.size() / 3 + (run.total - run.attempted);
 }
 
 } // namespace
@@ -67,43 +57,38 @@ int main(int argc, char** argv)
     for (unsigned i = 0; i < count; ++i)
         folder.write(kalvisto::numberedName(first, i));
 
-    // Each round moves the files from a- to b- and back, once by each contender; which one goes first
-    // alternates, so neither always meets the folder in the state the other left it in.
-    std::vector<double> raw;
-    std::vector<double> engine;
+    // Each round moves the files from a- to b- and back, once by each contender.
+    const auto from = [](int turn) { return turn == 0 ? "a-" : "b-"; };
+    const auto to = [](int turn) { return turn == 0 ? "b-" : "a-"; };
     std::uint64_t failures = 0;
-    for (int round = 0; round < rounds; ++round) {
-        const bool rawFirst = round % 2 == 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            const char* from = turn == 0 ? "a-" : "b-";
-            const char* to = turn == 0 ? "b-" : "a-";
-            const auto start = Clock::now();
-            if ((turn == 0) == rawFirst) {
-                failures += kalvisto::bench::rawTwoPhase(folder.path(), from, to, count, digits);
-                raw.push_back(secondsSince(start));
-            } else {
-                failures += engineTwoPhase(folder.path(), from, to, count, digits);
-                engine.push_back(secondsSince(start));
-            }
-        }
-    }
+    const kalvisto::bench::Turns turns = kalvisto::bench::takeTurns(
+        rounds,
+        [&](int turn) {
+            return millisecondsOf(
+                [&] { failures += engineTwoPhase(folder.path(), from(turn), to(turn), count, digits); });
+        },
+        [&](int turn) {
+            return millisecondsOf([&] {
+                failures += kalvisto::bench::rawTwoPhase(folder.path(), from(turn), to(turn), count, digits);
+            });
+        });
 
     // The engine's own share, without the kernel: building every entry of both phases.
     const auto cmd = command(folder.path(), "a-", "b-", count, digits);
     const kalvisto::PatternBatch batch(cmd);
     kalvisto::BatchEntry entry;
     std::size_t characters = 0;
-    const auto start = Clock::now();
-    for (int phase = 0; phase < 2; ++phase) {
-        for (std::uint64_t index = 0; index < batch.size(); ++index) {
-            batch.entryAt(index, entry);
-            characters += entry.final.size();
+    const double building = millisecondsOf([&] {
+        for (int phase = 0; phase < 2; ++phase) {
+            for (std::uint64_t index = 0; index < batch.size(); ++index) {
+                batch.entryAt(index, entry);
+                characters += entry.final.size();
+            }
         }
-    }
-    const double building = secondsSince(start);
+    }) / 1000;
 
-    const double rawTime = median(raw);
-    const double engineTime = median(engine);
+    const double engineTime = median(turns.contender) / 1000;
+    const double rawTime = median(turns.reference) / 1000;
     std::printf("files                   %u (two phases, %d rounds, medians)\n", count, rounds);
     std::printf(
         "raw renameat2 loop      %.3f s  (%.2f us a rename)\n", rawTime, rawTime / (2.0 * count) * 1e6);

@@ -11,6 +11,7 @@
 //   bench_folder_list [N [rounds]]     (N defaults to 100,000 files, rounds to 5)
 #include "bench/bench_support.h"
 #include "tests/support/temp_folder.h"
+#include "ui/shown_text.h"
 #include "ui/working_folder.h"
 
 #include <QApplication>
@@ -34,30 +35,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsOf(const std::function<void()>& work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double medianOf(int rounds, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    times.reserve(static_cast<std::size_t>(rounds));
-    for (int round = 0; round < rounds; ++round)
-        times.push_back(millisecondsOf(work));
-    return median(times);
-}
+using kalvisto::bench::median;
+using kalvisto::bench::medianOf;
+using kalvisto::bench::millisecondsOf;
 
 std::vector<std::string> rawReadAndSort(const std::string& folder)
 {
@@ -158,7 +138,7 @@ int main(int argc, char** argv)
         QListWidget widget;
         widget.setSortingEnabled(true);
         for (unsigned i = 0; i < naiveCount; ++i)
-            widget.addItem(kalvisto::NameListBox::displayName(listed[i]));
+            widget.addItem(kalvisto::shownText(listed[i]));
     });
     std::printf("naive: %u addItem into a sorted QListWidget: %.1f ms (%.1f us a name)\n", naiveCount, naive,
         1000.0 * naive / naiveCount);

@@ -22,10 +22,6 @@
 #include <string>
 #include <vector>
 
-#ifdef __linux__
-#include <sys/resource.h>
-#endif
-
 // jpeglib.h uses FILE and size_t without declaring them, so it comes after <cstdio> and <cstddef>.
 #include <jpeglib.h>
 
@@ -34,12 +30,8 @@ namespace {
 constexpr QSize kBox { 392, 168 };
 constexpr int kRuns = 7;
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using kalvisto::bench::Clock;
+using kalvisto::bench::millisecondsSince;
 
 // The reference: libjpeg at full size into a fresh RGB buffer, as a preview that holds the full picture
 // would do. Returns the buffer's size in bytes.
@@ -66,52 +58,29 @@ struct Timing {
 Timing timeRuns(const std::function<void()>& run)
 {
     std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        const Clock::time_point start = Clock::now();
-        run();
-        times.push_back(millisecondsSince(start));
-    }
-    Timing timing;
-    timing.first = times.front();
-    std::sort(times.begin(), times.end());
-    timing.median = times[times.size() / 2];
-    return timing;
+    for (int i = 0; i < kRuns; ++i)
+        times.push_back(kalvisto::bench::millisecondsOf(run));
+    return { .first = times.front(), .median = kalvisto::bench::median(times) };
 }
 
 #ifdef __linux__
-long maxResidentKiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // In a child process of its own: how much the peak resident memory grows over one decode.
 int runChild(const char* mode, const std::string& path)
 {
-    const long before = maxResidentKiB();
+    const long before = kalvisto::bench::peakResidentKiB();
     if (std::strcmp(mode, "full") == 0)
         decodeFullSize(path);
     else
         loadInPictureBox(path);
-    std::printf("%ld\n", maxResidentKiB() - before);
+    std::printf("%ld\n", kalvisto::bench::peakResidentKiB() - before);
     return 0;
 }
 
 // The peak memory growth of one decode in a fresh process, in KiB, or -1 when it could not be measured.
 long peakInChild(const char* mode, const std::string& path)
 {
-    std::error_code ignored;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ignored).string();
-    const std::string command = "'" + self + "' --child " + mode + " '" + path + "'";
-    std::FILE* child = ::popen(command.c_str(), "r");
-    if (child == nullptr)
-        return -1;
-    long kib = -1;
-    if (std::fscanf(child, "%ld", &kib) != 1)
-        kib = -1;
-    ::pclose(child);
-    return kib;
+    const auto child = kalvisto::bench::runSelf({ "--child", mode, path });
+    return child ? std::strtol(child->first.c_str(), nullptr, 10) : -1;
 }
 #endif
 

@@ -5,6 +5,7 @@
 // Prints times and ratios; it never fails on a time.
 //
 //   bench_message_log [lines]     (the small count, 60,000 by default; the large one is ten times that)
+#include "bench/bench_support.h"
 #include "ui/message_log_view.h"
 
 #include <QApplication>
@@ -19,12 +20,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using kalvisto::bench::Clock;
+using kalvisto::bench::secondsSince;
 
 // A shown read-only box the size of MemoRenommeMessages, wrapping at word boundaries.
 std::unique_ptr<QPlainTextEdit> logBox()

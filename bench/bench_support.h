@@ -1,4 +1,5 @@
-// What the benchmarks share: a clock, medians, the peak memory of the process, and photo-like JPEG files.
+// What the benchmarks share: a clock, medians, the turns of a contender and its reference, runs of this
+// program in a child process, the peak memory of the process, and photo-like JPEG files.
 #pragma once
 
 #include <algorithm>
@@ -8,14 +9,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 // jpeglib.h uses FILE and size_t without declaring them, so it comes after <cstdio> and <cstddef>.
 #include <jpeglib.h>
+
+extern char** environ;
 
 namespace kalvisto::bench {
 
@@ -24,6 +34,11 @@ using Clock = std::chrono::steady_clock;
 inline double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+inline double secondsSince(Clock::time_point start)
+{
+    return millisecondsSince(start) / 1000;
 }
 
 inline double millisecondsOf(const std::function<void()>& work)
@@ -40,6 +55,85 @@ inline double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+inline double medianOf(int rounds, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(rounds));
+    for (int round = 0; round < rounds; ++round)
+        times.push_back(millisecondsOf(work));
+    return median(times);
+}
+
+// The times of a contender and of its reference, one of each a round.
+struct Turns {
+    std::vector<double> contender;
+    std::vector<double> reference;
+};
+
+// Each round runs the contender and the reference once, who goes first taking turns (the contender in the
+// first round), so that a machine busy with something else slows both alike and neither always meets the
+// machine, or a folder, as the other left it. Each is told whether it runs first in its round (turn 0) or
+// second (turn 1), and returns the time it measured, in milliseconds.
+inline Turns takeTurns(int rounds, const std::function<double(int turn)>& contender,
+    const std::function<double(int turn)>& reference)
+{
+    Turns turns;
+    for (int round = 0; round < rounds; ++round) {
+        const bool contenderFirst = round % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == contenderFirst)
+                turns.contender.push_back(contender(turn));
+            else
+                turns.reference.push_back(reference(turn));
+        }
+    }
+    return turns;
+}
+
+// Runs this program again with arguments, and gives the first line it prints and the time from the spawn to
+// that line in milliseconds, or nothing when the child failed.
+inline std::optional<std::pair<std::string, double>> runSelf(const std::vector<std::string>& arguments)
+{
+    std::error_code ignored;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    std::vector<char*> argv { const_cast<char*>(self.c_str()) };
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const auto start = Clock::now();
+    const int spawned = ::posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    if (spawned != 0) {
+        ::close(pipeEnds[0]);
+        return std::nullopt;
+    }
+    std::string line;
+    char character = 0;
+    double elapsed = -1;
+    while (::read(pipeEnds[0], &character, 1) == 1) {
+        if (character == '\n') {
+            elapsed = millisecondsSince(start);
+            break;
+        }
+        line.push_back(character);
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (elapsed < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return std::make_pair(line, elapsed);
 }
 
 // A line "Name:   1234 kB" of /proc/self/status, in KiB; -1 where there is no such file.

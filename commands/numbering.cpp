@@ -28,9 +28,8 @@ NumeroteCheck checkNumerote(const NumeroteFields& fields)
     if (!visa)
         return check;
 
-    check.accepted = true;
-    check.record.Dossier = fields.dossier;
-    check.record.Dest = { fields.debut, static_cast<std::uint32_t>(*valIni), fields.nbChi, fields.fin };
+    check.record = TRegretsNumerote { .Dossier = fields.dossier,
+        .Dest = { fields.debut, static_cast<std::uint32_t>(*valIni), fields.nbChi, fields.fin } };
     return check;
 }
 

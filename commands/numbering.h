@@ -7,6 +7,7 @@
 #include "engine/names.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ inline constexpr std::string_view kInitialNegative = "La valeur initiale doit ê
 
 // The texts of page "Numérote" (UTF-8, exactly as typed) and what the check needs of the source list.
 struct NumeroteFields {
-    std::string dossier; // MemoDossier
+    std::string dossier; // the working folder
     std::size_t sourceCount = 0; // entries of FileListBoxSelection
     std::string debut; // LENRDebutNom
     std::string valIni; // LENRValIni
@@ -40,11 +41,11 @@ struct NumeroteFields {
     std::string fin; // LENRFinNom
 };
 
-// The lines for the emptied log, in the order of the checks, and the record to keep when accepted.
+// The lines for the emptied log, in the order of the checks, and the record to keep, present only when the
+// numbering is accepted.
 struct NumeroteCheck {
-    bool accepted = false;
     std::vector<std::string> logLines;
-    TRegretsNumerote record; // meaningful only when accepted
+    std::optional<TRegretsNumerote> record;
 };
 
 [[nodiscard]] NumeroteCheck checkNumerote(const NumeroteFields& fields);
@@ -104,7 +105,7 @@ private:
 // back lose their numbered mark. Returns how many regrets names, from the first, the undo covered: all of
 // them, unless it was stopped, in which case source holds just those names and the rest stay numbered, for
 // a later undo.
-std::size_t executeNumberingUndo(const TRegretsNumerote& record, Regrets& regrets, NameList& source,
-    MessageLog& log, BatchProgress* progress = nullptr);
+[[nodiscard]] std::size_t executeNumberingUndo(const TRegretsNumerote& record, Regrets& regrets,
+    NameList& source, MessageLog& log, BatchProgress* progress = nullptr);
 
 } // namespace kalvisto

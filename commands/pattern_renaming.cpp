@@ -54,10 +54,9 @@ RenommerCheck checkRenommer(const RenommerFields& fields)
         return check;
     }
 
-    check.accepted = true;
-    check.command.Dossier = fields.dossier;
-    check.command.Source = { fields.debut1, valIni, valFin, fields.nbChi1, fields.fin1 };
-    check.command.Dest = { fields.debut2, destValIni, fields.nbChi2, fields.fin2 };
+    check.command = TCmdRen { .Dossier = fields.dossier,
+        .Source = { fields.debut1, valIni, valFin, fields.nbChi1, fields.fin1 },
+        .Dest = { fields.debut2, destValIni, fields.nbChi2, fields.fin2 } };
     return check;
 }
 

@@ -49,7 +49,7 @@ inline constexpr std::string_view kIllegalData
 // The texts of page "Renomme" as the user left them (UTF-8, exactly as typed) and the two digit counts,
 // which the lists only let be 1 to 9.
 struct RenommerFields {
-    std::string dossier; // MemoDossier
+    std::string dossier; // the working folder
     std::string debut1; // EditDebut1
     std::string valIni1; // EditValIni1
     std::string valFin1; // EditValFin1
@@ -64,12 +64,11 @@ struct RenommerFields {
 // What "Renommer" decided: the lines for the emptied log, the texts that replace faulty fields, and the
 // command to store and run when accepted.
 struct RenommerCheck {
-    bool accepted = false;
     std::vector<std::string> logLines;
     std::optional<std::string> valIni1Text; // replaces EditValIni1
     std::optional<std::string> valFin1Text; // replaces EditValFin1
     std::optional<std::string> valIni2Text; // replaces EditValIni2
-    TCmdRen command; // meaningful only when accepted
+    std::optional<TCmdRen> command; // present only when accepted
 };
 
 // Runs every check, even after one failed, so that one click marks every bad field.
@@ -91,7 +90,8 @@ private:
 };
 
 // ExeCmdRen without the window: runs the command's batch into log with the pattern-renaming blocks.
-BatchRun executePatternRenaming(const TCmdRen& command, MessageLog& log, BatchProgress* progress = nullptr);
+[[nodiscard]] BatchRun executePatternRenaming(
+    const TCmdRen& command, MessageLog& log, BatchProgress* progress = nullptr);
 
 // The undo: exchanges source and destination in place, the new end of range being
 // ValFin - Source.ValIni + Dest.ValIni modulo 2^32, computed before the exchange. Dossier stays.

@@ -1,6 +1,8 @@
 // The two-phase batch of renames, its failure blocks and the way back from a stopped batch.
 #include "batch_rename.h"
 
+#include "engine/failure_reasons.h"
+
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -189,6 +191,8 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
     BatchEntry entry;
     std::string line;
     MovedEntries moved;
+    FailureTally tally;
+    ChangedFolders changed;
 
     std::uint64_t reached = 0;
     for (; reached < total; ++reached) {
@@ -197,10 +201,13 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
             break;
         }
         batch.entryAt(reached, entry);
-        if (renameWithoutReplacing(entry.current, entry.temporary))
+        if (renameWithoutReplacing(entry.current, entry.temporary)) {
             moved.add(reached);
-        else
+            changed.add(entry.current, entry.temporary);
+        } else {
+            tally.countLastFailure(entry.temporary);
             appendBlock(log, line, phaseOne, entry.current, entry.temporary);
+        }
     }
 
     std::uint64_t finishing = total;
@@ -215,8 +222,12 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
                     (void)progress->carryOn(BatchPhase::Two, reported, toReport);
                 ++reported;
                 batch.entryAt(index, entry);
-                if (!renameWithoutReplacing(entry.temporary, entry.current))
+                if (renameWithoutReplacing(entry.temporary, entry.current)) {
+                    changed.add(entry.temporary, entry.current);
+                } else {
+                    tally.countLastFailure(entry.current);
                     appendBlock(log, line, phaseTwo, entry.temporary, entry.current);
+                }
             });
         };
         finishing = entriesToFinish(batch, reached, moved);
@@ -236,12 +247,18 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
             (void)progress->carryOn(BatchPhase::Two, reported, toReport);
         batch.entryAt(index, entry);
         if (renameWithoutReplacing(entry.temporary, entry.final)) {
+            changed.add(entry.temporary, entry.final);
             if (outcomes == EntryOutcomes::Keep)
                 run.completed[index] = true;
         } else {
+            tally.countLastFailure(entry.final);
             appendBlock(log, line, phaseTwo, entry.temporary, entry.final);
         }
     }
+
+    // Once per batch: a folder flushed after every rename would cost a disk write each.
+    changed.flush();
+    tally.writeTo(log);
 
     run.attempted = finishing;
     return run;

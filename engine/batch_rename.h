@@ -122,7 +122,7 @@ struct BatchRun {
 // path, both in batch order; each failure appends its block and the batch goes on. Nothing else is written.
 // A stopped batch (see BatchProgress) renames each temporary path it gives back to its current path; should
 // one of those fail, its block is the phase-two block with the current path as the new name.
-BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
+[[nodiscard]] BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
     const FailureBlock& phaseTwo, BatchProgress* progress = nullptr,
     EntryOutcomes outcomes = EntryOutcomes::Forget);
 

@@ -1,6 +1,7 @@
 // The progress dialog of a long batch.
 #include "ui/batch_progress.h"
 
+#include "ui/shown_text.h"
 #include "ui/texts.h"
 
 #include <QCloseEvent>
@@ -21,11 +22,6 @@ int barValue(BatchPhase phase, std::uint64_t done, std::uint64_t total)
 {
     const std::uint64_t part = total == 0 ? 0 : done * kStepsPerPhase / total;
     return static_cast<int>(part) + (phase == BatchPhase::Two ? kStepsPerPhase : 0);
-}
-
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // While the batch runs, the dialog handles the window's pending events at each report: it must stay up, and
@@ -84,10 +80,10 @@ bool BatchProgressDialog::carryOn(BatchPhase phase, std::uint64_t done, std::uin
     if (!dialog_) {
         // Made at the first report, which starts the dialog's clock: it shows itself once the batch has
         // run for showAfterMs_ and is not about to end.
-        dialog_ = std::make_unique<BatchDialog>(qs(texts::progressLabel(phaseTwo, done, total)),
-            qs(texts::kProgressInterrupt), 2 * kStepsPerPhase, window_,
+        dialog_ = std::make_unique<BatchDialog>(shownText(texts::progressLabel(phaseTwo, done, total)),
+            shownText(texts::kProgressInterrupt), 2 * kStepsPerPhase, window_,
             [this] { return phase_ == BatchPhase::One && !interrupted_; });
-        dialog_->setWindowTitle(qs(texts::kWindowCaption));
+        dialog_->setWindowTitle(shownText(texts::kWindowCaption));
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setMinimumDuration(showAfterMs_);
         dialog_->setAutoClose(false);
@@ -102,7 +98,7 @@ bool BatchProgressDialog::carryOn(BatchPhase phase, std::uint64_t done, std::uin
     }
     if (stopAfter_ && !phaseTwo && done >= *stopAfter_)
         dialog_->cancel();
-    dialog_->setLabelText(qs(texts::progressLabel(phaseTwo, done, total)));
+    dialog_->setLabelText(shownText(texts::progressLabel(phaseTwo, done, total)));
     // Once shown, a window-modal dialog handles the pending events here, which is when a click on
     // "Interrompre" arrives.
     dialog_->setValue(barValue(phase, done, total));

@@ -6,6 +6,7 @@
 #include "engine/batch_rename.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,5 +42,9 @@ private:
     BatchPhase phase_ = BatchPhase::One;
     bool interrupted_ = false;
 };
+
+// Makes the progress of one batch, modal to window. Tests make theirs to show the dialog at once or to stop
+// batches at a chosen entry; the program's own is a BatchProgressDialog with its defaults.
+using BatchProgressFactory = std::function<std::unique_ptr<BatchProgressDialog>(QWidget* window)>;
 
 } // namespace kalvisto

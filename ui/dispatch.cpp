@@ -1,7 +1,8 @@
 // The error dialog behind the dispatch guard.
 #include "ui/dispatch.h"
 
-#include <QByteArrayView>
+#include "ui/shown_text.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -44,9 +45,8 @@ QString errorDialogCaption()
 
 QString errorDialogText(std::string_view message)
 {
-    const QByteArrayView bytes(message.data(), static_cast<qsizetype>(message.size()));
-    // A message naming a file whose name is not UTF-8 is shown byte for byte rather than with holes.
-    QString text = bytes.isValidUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    // A message may name a file whose name is not UTF-8: it is shown the way the lists show that name.
+    QString text = shownText(message);
     if (!text.endsWith(QLatin1Char('.')))
         text.append(QLatin1Char('.'));
     text.append(

@@ -5,6 +5,7 @@
 
 #include "commands/numbering.h"
 #include "commands/pattern_renaming.h"
+#include "ui/batch_progress.h"
 #include "ui/message_log_view.h"
 
 #include <QMainWindow>
@@ -42,8 +43,9 @@ class TForm1 final : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Builds the window as it stands at start-up, then runs FormCreate.
-    TForm1();
+    // Builds the window as it stands at start-up, then runs FormCreate. Each batch the window runs reports
+    // to a progress dialog made by makeProgress; without one, the dialog of the program itself.
+    explicit TForm1(BatchProgressFactory makeProgress = {});
     ~TForm1() override;
 
     // The handlers, under the names of the layout; each ignores its sender.
@@ -65,12 +67,6 @@ public:
     void NotebookOngletsPageChanged(QObject* Sender = nullptr);
     // Runs the command held in CmdRen into MemoRenommeMessages.
     void ExeCmdRen();
-
-    // How long a batch runs before its progress dialog may appear.
-    int progressDelayMs;
-    // For tests: every batch is stopped once phase one has attempted that many entries, as if the user had
-    // pressed "Interrompre" then.
-    std::optional<std::uint64_t> stopBatchesAfter;
 
     // Directly on the window's client area.
     PictureBox* Image1;
@@ -169,8 +165,11 @@ private:
 
     // After a stopped ExeCmdRen: ends the command's range at the last number it renamed.
     void shortenToAttempted(TCmdRen& command) const;
-    // MemoDossier's text as UTF-8, exactly as accepted.
-    [[nodiscard]] std::string workingFolder() const;
+
+    BatchProgressFactory makeProgress_;
+    // The working folder as the bytes its path names it by, turned from the folder dialog's path once: the
+    // folder list reads it and the commands rename in it, while MemoDossier only shows it.
+    std::string workingFolder_;
 
     // How the last run of ExeCmdRen ended: whether the user stopped it, and how many numbers of the range,
     // from the first, it renamed.

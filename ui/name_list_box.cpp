@@ -2,15 +2,15 @@
 // names the very file that was listed; the rows decode them for reading only, and only the rows painted.
 #include "name_list_box.h"
 
+#include "ui/shown_text.h"
+
 #include <QAbstractListModel>
-#include <QByteArrayView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 
 #include <algorithm>
-#include <string_view>
 #include <utility>
 
 namespace kalvisto {
@@ -33,7 +33,7 @@ public:
         if (!index.isValid() || index.parent().isValid() || index.row() >= rowCount())
             return {};
         if (role == Qt::DisplayRole)
-            return NameListBox::displayName(names_[static_cast<std::size_t>(index.row())]);
+            return shownText(names_[static_cast<std::size_t>(index.row())]);
         return {};
     }
 
@@ -94,46 +94,6 @@ private:
 };
 
 namespace {
-
-// The length of the well-formed UTF-8 sequence that starts at position, or 0 when the byte there starts
-// none: a stray continuation byte, a truncated sequence, an overlong form, a surrogate, or a code point
-// beyond U+10FFFF.
-std::size_t utf8SequenceLength(std::string_view bytes, std::size_t position)
-{
-    const auto byteAt = [bytes](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
-    const unsigned char lead = byteAt(position);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    char32_t codePoint = 0;
-    char32_t smallest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1Fu;
-        smallest = 0x80;
-    } else if ((lead & 0xF0u) == 0xE0u) {
-        length = 3;
-        codePoint = lead & 0x0Fu;
-        smallest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07u;
-        smallest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (bytes.size() - position < length)
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const unsigned char next = byteAt(position + k);
-        if ((next & 0xC0u) != 0x80u)
-            return 0;
-        codePoint = (codePoint << 6) | (next & 0x3Fu);
-    }
-    if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        return 0;
-    return length;
-}
 
 bool isNavigationKey(int key)
 {
@@ -267,39 +227,6 @@ std::optional<std::size_t> NameListBox::firstSelectedPosition() const
     if (!lowest)
         return std::nullopt;
     return static_cast<std::size_t>(*lowest);
-}
-
-QString NameListBox::displayName(const std::string& name)
-{
-    const QByteArrayView bytes(name.data(), static_cast<qsizetype>(name.size()));
-    if (bytes.isValidUtf8())
-        return QString::fromUtf8(bytes);
-    // Not UTF-8 (a name written under a legacy 8-bit encoding): the well-formed runs are decoded and each
-    // other byte is read as Latin-1, which is what such names most often were, so that the row stays legible
-    // and two different names never show the same replacement character.
-    const std::string_view view(name);
-    QString shown;
-    shown.reserve(static_cast<qsizetype>(name.size()));
-    std::size_t runStart = 0;
-    std::size_t position = 0;
-    const auto flushRun = [&] {
-        if (position > runStart)
-            shown.append(
-                QString::fromUtf8(view.data() + runStart, static_cast<qsizetype>(position - runStart)));
-    };
-    while (position < view.size()) {
-        const std::size_t length = utf8SequenceLength(view, position);
-        if (length != 0) {
-            position += length;
-            continue;
-        }
-        flushRun();
-        shown.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(view[position]))));
-        ++position;
-        runStart = position;
-    }
-    flushRun();
-    return shown;
 }
 
 template <typename Gesture> void NameListBox::runGesture(Notify notify, const Gesture& gesture)

@@ -40,9 +40,6 @@ public:
     // list of 100,000 names costs one look per range, not a pass over every position.
     [[nodiscard]] std::optional<std::size_t> firstSelectedPosition() const;
 
-    // How a name is shown: valid UTF-8 as it is, anything else read byte by byte so that it stays legible.
-    [[nodiscard]] static QString displayName(const std::string& name);
-
 Q_SIGNALS:
     // The user changed the selection with the mouse or the keyboard (for an arrow key even when the selection
     // stays the same). Never raised by the program's own changes.

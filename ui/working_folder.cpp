@@ -3,6 +3,9 @@
 // over its entries, one sort, one fill of the list.
 #include "working_folder.h"
 
+#include "ui/layout.h"
+#include "ui/shown_text.h"
+
 #include <QCollator>
 #include <QFileDialog>
 #include <QStyle>
@@ -147,7 +150,7 @@ void sortForDisplay(std::vector<std::string>& names)
     std::vector<QString> shown;
     shown.reserve(names.size());
     for (const auto& name : names)
-        shown.push_back(NameListBox::displayName(name));
+        shown.push_back(shownText(name));
 
     std::vector<std::size_t> order(names.size());
     std::iota(order.begin(), order.end(), std::size_t { 0 });
@@ -195,8 +198,7 @@ FolderChooser::FolderChooser(QWidget* parent)
 {
     setIcon(style()->standardIcon(QStyle::SP_DirIcon));
     setToolButtonStyle(Qt::ToolButtonIconOnly);
-    // The button keeps its width whatever geometry its parent gives the chooser.
-    setFixedWidth(23);
+    setFixedWidth(layout::kBrowseButtonWidth);
     connect(this, &QToolButton::clicked, this, [this] { browse(); });
 }
 

@@ -37,6 +37,14 @@ void writeAll(const TempFolder& folder, const Strings& names)
         folder.write(name, name);
 }
 
+// An undo run without a progress to stop it: it covers every name of the regrets list.
+void undoWhole(
+    const TRegretsNumerote& record, kalvisto::Regrets& regrets, VectorNameList& source, LineLog& log)
+{
+    const std::size_t all = regrets.names.size();
+    EXPECT_EQ(kalvisto::executeNumberingUndo(record, regrets, source, log), all);
+}
+
 Strings namesOf(const VectorNameList& list)
 {
     Strings out;
@@ -81,7 +89,7 @@ TEST(CheckNumerote, WritesTheMessagesOfTheChecksInOrder)
             .valIni = c.valIni,
             .nbChi = 3,
             .fin = ".jpg" });
-        EXPECT_EQ(check.accepted, c.logLines.empty());
+        EXPECT_EQ(check.record.has_value(), c.logLines.empty());
         EXPECT_EQ(check.logLines, c.logLines);
     }
 }
@@ -95,12 +103,12 @@ TEST(CheckNumerote, RecordHoldsFolderTextsValueAndDigitCount)
         .nbChi = 5,
         .fin = "*" });
 
-    ASSERT_TRUE(check.accepted);
-    EXPECT_EQ(check.record.Dossier, "/home/orlem/Images");
-    EXPECT_EQ(check.record.Dest.Debut, " Im-");
-    EXPECT_EQ(check.record.Dest.ValIni, 12u);
-    EXPECT_EQ(check.record.Dest.NbChi, 5);
-    EXPECT_EQ(check.record.Dest.Fin, "*");
+    ASSERT_TRUE(check.record);
+    EXPECT_EQ(check.record->Dossier, "/home/orlem/Images");
+    EXPECT_EQ(check.record->Dest.Debut, " Im-");
+    EXPECT_EQ(check.record->Dest.ValIni, 12u);
+    EXPECT_EQ(check.record->Dest.NbChi, 5);
+    EXPECT_EQ(check.record->Dest.Fin, "*");
 }
 
 TEST(NumberingBatch, EntriesOfTheNumberingAndOfItsUndo)
@@ -202,7 +210,7 @@ TEST(ExecuteNumbering, ThenUndoRestoresTheNamesAndRefillsTheSource)
 
     auto sourceList = VectorNameList {};
     sourceList.entries = { { "left", true } };
-    kalvisto::executeNumberingUndo(rec, regrets, sourceList, log);
+    undoWhole(rec, regrets, sourceList, log);
 
     EXPECT_EQ(namesOf(sourceList), source);
     EXPECT_EQ(log.lines, Lines { "what the numbering wrote" });
@@ -239,7 +247,7 @@ TEST(ExecuteNumbering, NameTwiceInTheSourceIsRenamedOnceWithItsFirstNumber)
     // that name made meanwhile is no file of the numbering and must not become a.jpg.
     folder.write("003.jpg", "made meanwhile");
     VectorNameList sourceList;
-    kalvisto::executeNumberingUndo(rec, regrets, sourceList, log);
+    undoWhole(rec, regrets, sourceList, log);
 
     EXPECT_EQ(log.lines, numbering);
     EXPECT_EQ(namesOf(sourceList), source);
@@ -271,7 +279,7 @@ TEST(ExecuteNumbering, NewNameHeldOutsideTheSourceLeavesTheTemporaryName)
 
     // The undo gives a.jpg back and leaves the file that held 002.jpg alone: it was never b.jpg.
     VectorNameList sourceList;
-    kalvisto::executeNumberingUndo(rec, regrets, sourceList, log);
+    undoWhole(rec, regrets, sourceList, log);
     EXPECT_EQ(log.lines, expected);
     EXPECT_EQ(folder.names(), (Names { "002.jpg", "a.jpg", "b.jpg.temp" }));
     EXPECT_EQ(folder.read("002.jpg"), "002.jpg");
@@ -327,7 +335,7 @@ TEST(ExecuteNumbering, BackslashInAFileNameIsNoSeparator)
     EXPECT_EQ(folder.read("a/b.jpg"), "nested");
 
     VectorNameList sourceList;
-    kalvisto::executeNumberingUndo(plain, regrets, sourceList, log);
+    undoWhole(plain, regrets, sourceList, log);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), (Names { "a", "a\\b.jpg" }));
     EXPECT_EQ(folder.read("a\\b.jpg"), "backslash");
@@ -338,7 +346,7 @@ TEST(ExecuteNumbering, BackslashInAFileNameIsNoSeparator)
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), (Names { "01-a\\b.jpg", "a" }));
     EXPECT_EQ(folder.names("a"), Names { "b.jpg" });
-    kalvisto::executeNumberingUndo(keeping, regrets, sourceList, log);
+    undoWhole(keeping, regrets, sourceList, log);
     EXPECT_EQ(folder.names(), (Names { "a", "a\\b.jpg" }));
 }
 #endif
@@ -363,7 +371,7 @@ TEST(ExecuteNumbering, InterruptedNumberingRenamesNothingAndLeavesNothingToUndo)
     EXPECT_EQ(folder.read("7"), "7");
 
     VectorNameList sourceList;
-    kalvisto::executeNumberingUndo(record(folder.path(), "", 0, 1, ""), regrets, sourceList, log);
+    undoWhole(record(folder.path(), "", 0, 1, ""), regrets, sourceList, log);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), before);
 }

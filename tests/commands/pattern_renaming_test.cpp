@@ -40,6 +40,14 @@ void writeSeries(const TempFolder& folder, const char* prefix, unsigned first, u
         folder.write(numbered(prefix, number, digits, suffix), std::to_string(number));
 }
 
+// A command run without a progress to stop it: every number of its range is attempted.
+void renameWhole(const TCmdRen& command, LineLog& log)
+{
+    const kalvisto::BatchRun run = kalvisto::executePatternRenaming(command, log);
+    EXPECT_FALSE(run.interrupted);
+    EXPECT_EQ(run.attempted, run.total);
+}
+
 Names series(const char* prefix, unsigned first, unsigned last, int digits, const char* suffix)
 {
     Names names;
@@ -113,7 +121,7 @@ TEST(CheckRenommer, MarksEveryFaultyFieldAndRefuses)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto check = kalvisto::checkRenommer(c.fields);
-        EXPECT_EQ(check.accepted, c.accepted);
+        EXPECT_EQ(check.command.has_value(), c.accepted);
         EXPECT_EQ(check.logLines, c.logLines);
         EXPECT_EQ(check.valIni1Text, c.valIni1Text);
         EXPECT_EQ(check.valFin1Text, c.valFin1Text);
@@ -136,9 +144,9 @@ TEST(CheckRenommer, AcceptedCommandHoldsTheTextsAsTypedAndTheFiveValues)
 
     const auto check = kalvisto::checkRenommer(fields);
 
-    ASSERT_TRUE(check.accepted);
+    ASSERT_TRUE(check.command);
     EXPECT_EQ(check.logLines, Lines {});
-    const auto& cmd = check.command;
+    const auto& cmd = *check.command;
     EXPECT_EQ(cmd.Dossier, "/home/orlem/Images");
     EXPECT_EQ(cmd.Source.Debut, " thumbs_no-");
     EXPECT_EQ(cmd.Source.ValIni, 16u);
@@ -239,8 +247,8 @@ TEST(ExecutePatternRenaming, ExampleRenamesForwardBackAndForwardAgain)
         .valIni2 = "100",
         .nbChi2 = 4,
         .fin2 = "_tn.jpg" });
-    ASSERT_TRUE(check.accepted);
-    TCmdRen cmd = check.command;
+    ASSERT_TRUE(check.command);
+    TCmdRen cmd = *check.command;
     LineLog log;
 
     const auto run = kalvisto::executePatternRenaming(cmd, log);
@@ -251,13 +259,13 @@ TEST(ExecutePatternRenaming, ExampleRenamesForwardBackAndForwardAgain)
     EXPECT_EQ(folder.read("no-0205_tn.jpg"), "106");
 
     kalvisto::invertPatternRenaming(cmd);
-    kalvisto::executePatternRenaming(cmd, log);
+    renameWhole(cmd, log);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), series("thumbs_no-", 1, 106, 3, ".jpg"));
     EXPECT_EQ(folder.read("thumbs_no-042.jpg"), "42");
 
     kalvisto::invertPatternRenaming(cmd);
-    kalvisto::executePatternRenaming(cmd, log);
+    renameWhole(cmd, log);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), series("no-", 100, 205, 4, "_tn.jpg"));
     EXPECT_EQ(folder.read("no-0141_tn.jpg"), "42");
@@ -269,8 +277,7 @@ TEST(ExecutePatternRenaming, ShiftByOneSucceedsAlthoughTheNewNamesWereInUse)
     writeSeries(folder, "img-", 1, 106, 3, ".jpg");
     LineLog log;
 
-    kalvisto::executePatternRenaming(
-        command(folder.path(), { "img-", 1, 106, 3, ".jpg" }, { "img-", 2, 3, ".jpg" }), log);
+    renameWhole(command(folder.path(), { "img-", 1, 106, 3, ".jpg" }, { "img-", 2, 3, ".jpg" }), log);
 
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), series("img-", 2, 107, 3, ".jpg"));
@@ -286,8 +293,7 @@ TEST(ExecutePatternRenaming, GapGivesItsTwoBlocksAndMovesToTheNewNumbering)
     folder.write("p06.jpg", "outside the range");
     LineLog log;
 
-    kalvisto::executePatternRenaming(
-        command(folder.path(), { "p", 1, 5, 2, ".jpg" }, { "q", 11, 3, ".png" }), log);
+    renameWhole(command(folder.path(), { "p", 1, 5, 2, ".jpg" }, { "q", 11, 3, ".png" }), log);
 
     const Lines expected = {
         "*** Erreur: le fichier n'a pas pu être renommé. ",
@@ -309,8 +315,7 @@ TEST(ExecutePatternRenaming, EqualInitialAndFinalRenameExactlyOneFile)
     writeSeries(folder, "p", 1, 3, 1, ".jpg");
     LineLog log;
 
-    kalvisto::executePatternRenaming(
-        command(folder.path(), { "p", 2, 2, 1, ".jpg" }, { "x", 9, 1, ".jpg" }), log);
+    renameWhole(command(folder.path(), { "p", 2, 2, 1, ".jpg" }, { "x", 9, 1, ".jpg" }), log);
 
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), (Names { "p1.jpg", "p3.jpg", "x9.jpg" }));
@@ -324,8 +329,7 @@ TEST(ExecutePatternRenaming, FinalNameHeldOutsideTheRangeIsNotReplaced)
     folder.write("p4.jpg", "outsider");
     LineLog log;
 
-    kalvisto::executePatternRenaming(
-        command(folder.path(), { "p", 1, 3, 1, ".jpg" }, { "p", 2, 1, ".jpg" }), log);
+    renameWhole(command(folder.path(), { "p", 1, 3, 1, ".jpg" }, { "p", 2, 1, ".jpg" }), log);
 
     const Lines expected = {
         "*** Erreur: le fichier n'a pas pu être renommé.",
@@ -345,7 +349,7 @@ TEST(ExecutePatternRenaming, WrapOfTheDestinationCounterAndItsUndoThatRenamesNot
     TCmdRen cmd = command(folder.path(), { "s", 1, 10, 2, ".jpg" }, { "d", 4294967290u, 1, ".jpg" });
     LineLog log;
 
-    kalvisto::executePatternRenaming(cmd, log);
+    renameWhole(cmd, log);
 
     EXPECT_EQ(log.lines, Lines {});
     const Names forward = { "d4294967290.jpg", "d4294967291.jpg", "d4294967292.jpg", "d4294967293.jpg",
@@ -376,8 +380,7 @@ TEST(ExecutePatternRenaming, SeparatorTypedInDebutPointsIntoASubfolder)
             folder.makeFolder("sub");
         LineLog log;
 
-        kalvisto::executePatternRenaming(
-            command(folder.path(), { "p", 1, 1, 1, ".jpg" }, { c.debut, 5, 2, ".jpg" }), log);
+        renameWhole(command(folder.path(), { "p", 1, 1, 1, ".jpg" }, { c.debut, 5, 2, ".jpg" }), log);
 
         if (c.subfolderExists) {
             EXPECT_EQ(log.lines, Lines {});
@@ -408,8 +411,7 @@ TEST(ExecutePatternRenaming, WorkingFolderWhosePathHoldsABackslash)
     folder.write("we/ird/p1.jpg", "nested");
     LineLog log;
 
-    kalvisto::executePatternRenaming(
-        command(folder.at("we\\ird"), { "p", 1, 1, 1, ".jpg" }, { "q", 1, 1, ".jpg" }), log);
+    renameWhole(command(folder.at("we\\ird"), { "p", 1, 1, 1, ".jpg" }, { "q", 1, 1, ".jpg" }), log);
 
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names("we\\ird"), Names { "q1.jpg" });

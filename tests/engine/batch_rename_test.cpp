@@ -29,6 +29,16 @@ BatchEntry entryIn(const TempFolder& folder, const char* current, const char* te
 
 // What the tests of the primitive start from: a file, a second file, a folder holding a file, an empty
 // folder.
+// A batch run without a progress to stop it: every entry goes through both phases.
+void runWhole(const kalvisto::Batch& batch, LineLog& log, const kalvisto::FailureBlock& phaseOne,
+    const kalvisto::FailureBlock& phaseTwo)
+{
+    const kalvisto::BatchRun run = kalvisto::runBatch(batch, log, phaseOne, phaseTwo);
+    EXPECT_FALSE(run.interrupted);
+    EXPECT_EQ(run.attempted, run.total);
+    EXPECT_EQ(run.total, batch.size());
+}
+
 void lay(const TempFolder& folder)
 {
     folder.write("a.jpg", "A");
@@ -151,7 +161,7 @@ TEST(RunBatch, MissingFileGivesOneBlockInEachPhaseAndTheOthersAreRenamed)
     const EntryListBatch batch({ entryIn(folder, "1.jpg", "a.jpg.temp", "a.jpg"),
         entryIn(folder, "2.jpg", "b.jpg.temp", "b.jpg"), entryIn(folder, "3.jpg", "c.jpg.temp", "c.jpg") });
 
-    kalvisto::runBatch(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
+    runWhole(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
 
     const Lines expected = {
         "*** Erreur: le fichier n'a pas pu être renommé. ",
@@ -195,7 +205,7 @@ TEST(RunBatch, WritesEachOfTheSixFailureBlocksByteForByte)
         LineLog log;
         const EntryListBatch batch({ entryIn(folder, "old.jpg", "new.jpg.temp", "new.jpg") });
 
-        kalvisto::runBatch(batch, log, c.phaseOne, c.phaseTwo);
+        runWhole(batch, log, c.phaseOne, c.phaseTwo);
 
         const Lines expected = {
             c.lines[0],
@@ -217,7 +227,7 @@ TEST(RunBatch, FinalNameHeldOutsideTheBatchLeavesTheTemporaryName)
     LineLog log;
     const EntryListBatch batch({ entryIn(folder, "1.jpg", "2.jpg.temp", "2.jpg") });
 
-    kalvisto::runBatch(batch, log, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo);
+    runWhole(batch, log, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo);
 
     const Lines expected = {
         "*** Erreur: le fichier n'a pas pu être renommé. ",
@@ -239,7 +249,7 @@ TEST(RunBatch, ExistingFolderAsTargetIsLeftUntouched)
     LineLog log;
     const EntryListBatch batch({ entryIn(folder, "1.jpg", "2.jpg.temp", "2.jpg") });
 
-    kalvisto::runBatch(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
+    runWhole(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
 
     ASSERT_EQ(log.lines.size(), 3u);
     EXPECT_EQ(log.lines[2], "    Nouveau nom    = " + folder.at("2.jpg"));
@@ -250,7 +260,7 @@ TEST(RunBatch, ExistingFolderAsTargetIsLeftUntouched)
     // An empty folder as target is not replaced either.
     log.empty();
     const EntryListBatch again({ entryIn(folder, "2.jpg.temp", "3.jpg.temp", "3.jpg") });
-    kalvisto::runBatch(again, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
+    runWhole(again, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
     EXPECT_EQ(log.lines.size(), 3u);
     EXPECT_EQ(folder.names("3.jpg"), Names {});
     EXPECT_EQ(folder.read("3.jpg.temp"), "mine");
@@ -263,11 +273,11 @@ TEST(RunBatch, EmptyOrSuccessfulBatchLeavesTheLogAsItWas)
     LineLog log;
     log.appendLine("earlier line");
 
-    kalvisto::runBatch(EntryListBatch({}), log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
+    runWhole(EntryListBatch({}), log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
     EXPECT_EQ(log.lines, Lines { "earlier line" });
 
     const EntryListBatch batch({ entryIn(folder, "1.jpg", "2.jpg.temp", "2.jpg") });
-    kalvisto::runBatch(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
+    runWhole(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
     EXPECT_EQ(log.lines, Lines { "earlier line" });
     EXPECT_EQ(folder.read("2.jpg"), "one");
 }
@@ -281,7 +291,7 @@ TEST(RunBatch, PhaseTwoGivesTheFinalNameToAFileThatAlreadyBoreTheTemporaryName)
     LineLog log;
     const EntryListBatch batch({ entryIn(folder, "missing.jpg", "5.jpg.temp", "5.jpg") });
 
-    kalvisto::runBatch(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
+    runWhole(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
 
     EXPECT_EQ(log.lines.size(), 3u);
     EXPECT_EQ(folder.names(), Names { "5.jpg" });
@@ -298,7 +308,7 @@ TEST(RunBatch, SeparatorInANamePartMovesIntoAnExistingSubfolderOnly)
     const EntryListBatch batch({ entryIn(folder, "1.jpg", "1.jpg.temp", "sub/1.jpg"),
         entryIn(folder, "2.jpg", "2.jpg.temp", "nowhere/2.jpg") });
 
-    kalvisto::runBatch(batch, log, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo);
+    runWhole(batch, log, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo);
 
     EXPECT_EQ(log.lines.size(), 3u);
     EXPECT_EQ(folder.read("sub/1.jpg"), "one");

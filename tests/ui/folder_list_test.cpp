@@ -2,6 +2,7 @@
 // folders and real widgets driven with the mouse and the keyboard.
 #include "tests/support/temp_folder.h"
 #include "ui/name_list_box.h"
+#include "ui/shown_text.h"
 #include "ui/working_folder.h"
 
 #include <QCollator>
@@ -511,8 +512,8 @@ void FolderListTest::displayNameIsReadable()
 {
     QFETCH(QByteArray, name);
     QFETCH(QString, expected);
-    QCOMPARE(NameListBox::displayName(name.toStdString()), expected);
-    QVERIFY(!NameListBox::displayName(name.toStdString()).contains(QChar::ReplacementCharacter));
+    QCOMPARE(kalvisto::shownText(name.toStdString()), expected);
+    QVERIFY(!kalvisto::shownText(name.toStdString()).contains(QChar::ReplacementCharacter));
 }
 
 void FolderListTest::chooserPreselectsAcceptsAndRemembers()

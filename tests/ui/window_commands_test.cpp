@@ -13,12 +13,15 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+using kalvisto::BatchProgressDialog;
 using kalvisto::TForm1;
 using kalvisto::testing::TempFolder;
 using namespace kalvisto::testing;
@@ -45,10 +48,13 @@ std::string jpegBytes()
     return bytes.toStdString();
 }
 
-// A shown window and a folder of its own, the error dialog answered OK.
+// A shown window and a folder of its own, the error dialog answered OK. The window's batches report to
+// progress dialogs that follow the fixture's two settings.
 struct Fixture {
     Fixture()
-        : window(std::make_unique<TForm1>())
+        : window(std::make_unique<TForm1>([this](QWidget* parent) {
+            return std::make_unique<BatchProgressDialog>(parent, progressDelayMs, stopBatchesAfter);
+        }))
     {
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
@@ -58,6 +64,11 @@ struct Fixture {
 
     TempFolder folder;
     AnswerErrorsOk errors;
+    // How long a batch runs before its progress dialog may appear.
+    int progressDelayMs = BatchProgressDialog::kShowAfterMs;
+    // Every batch is stopped once phase one has attempted that many entries, as if the user had pressed
+    // "Interrompre" then.
+    std::optional<std::uint64_t> stopBatchesAfter;
     std::unique_ptr<TForm1> window;
 };
 
@@ -584,7 +595,7 @@ void WindowCommandsTest::longBatchesCanBeInterrupted()
         contents.insert(name);
     }
     acceptFolder(w, f.folder.path());
-    w.progressDelayMs = 0;
+    f.progressDelayMs = 0;
     Interrupter interrupter(&w);
 
     // The button of the dialog: the numbering stops somewhere in phase one, finishes what it attempted and
@@ -637,7 +648,7 @@ void WindowCommandsTest::interruptedRenommerAndItsUndo()
     // A shift by one stopped anywhere: each attempted file wants a name that one not attempted still holds,
     // so nothing is renamed and the command counts as not done.
     fillRenomme(w, "s", "1", "10", 1, ".jpg", "s", "2", 1, ".jpg");
-    w.stopBatchesAfter = 3;
+    f.stopBatchesAfter = 3;
     click(w.ButtonRenommer);
     QCOMPARE(f.folder.names(), before);
     QCOMPARE(logLines(w.MemoRenommeMessages),
@@ -659,7 +670,7 @@ void WindowCommandsTest::interruptedRenommerAndItsUndo()
     expectNoFileLost(f.folder, contents);
 
     // Its undo gives back exactly those three, no more.
-    w.stopBatchesAfter.reset();
+    f.stopBatchesAfter.reset();
     click(w.ButtonDefaire);
     QCOMPARE(f.folder.names(), before);
     QCOMPARE(logLines(w.MemoRenommeMessages), QStringList());
@@ -668,7 +679,7 @@ void WindowCommandsTest::interruptedRenommerAndItsUndo()
     // it gave back.
     fillRenomme(w, "s", "1", "10", 1, ".jpg", "d", "100", 3, ".jpg");
     click(w.ButtonRenommer);
-    w.stopBatchesAfter = 4;
+    f.stopBatchesAfter = 4;
     click(w.ButtonDefaire);
     QCOMPARE(f.folder.names(),
         (Names { "s1.jpg", "s2.jpg", "s3.jpg", "s4.jpg", "d104.jpg", "d105.jpg", "d106.jpg", "d107.jpg",
@@ -678,7 +689,7 @@ void WindowCommandsTest::interruptedRenommerAndItsUndo()
     QCOMPARE(w.CmdRen.Source.Debut, std::string("d"));
     QCOMPARE(w.CmdRen.Source.ValIni, 100u);
     QCOMPARE(w.CmdRen.Source.ValFin, 103u);
-    w.stopBatchesAfter.reset();
+    f.stopBatchesAfter.reset();
     click(w.ButtonDefaire);
     QCOMPARE(f.folder.names(),
         (Names { "d100.jpg", "d101.jpg", "d102.jpg", "d103.jpg", "d104.jpg", "d105.jpg", "d106.jpg",
@@ -704,7 +715,7 @@ void WindowCommandsTest::interruptedNumberingAndItsUndo()
     // the source, in their order, and the next number is the one after the last given.
     w.FileListBoxSelection->setNames(source);
     fillNumerote(w, "n", "7", 2, ".jpg");
-    w.stopBatchesAfter = 2;
+    f.stopBatchesAfter = 2;
     click(w.ButtonNumerote);
     QCOMPARE(f.folder.names(), (Names { "n07.jpg", "n08.jpg", "a.jpg", "d.jpg", "b.jpg" }));
     QCOMPARE(f.folder.read("n08.jpg"), std::string("c.jpg"));
@@ -716,7 +727,7 @@ void WindowCommandsTest::interruptedNumberingAndItsUndo()
         QStringList { QStringLiteral("*** Interrompu: 3 renommages sur 5 n'ont pas été tentés.") });
 
     // The rest goes on from there.
-    w.stopBatchesAfter.reset();
+    f.stopBatchesAfter.reset();
     click(w.ButtonNumerote);
     QCOMPARE(f.folder.names(), (Names { "n07.jpg", "n08.jpg", "n09.jpg", "n10.jpg", "n11.jpg" }));
     QCOMPARE(f.folder.read("n11.jpg"), std::string("b.jpg"));
@@ -724,14 +735,14 @@ void WindowCommandsTest::interruptedNumberingAndItsUndo()
 
     // Its undo stopped after one name gives that one back; the others stay numbered, and the undo stays
     // possible for them.
-    w.stopBatchesAfter = 1;
+    f.stopBatchesAfter = 1;
     click(w.ButtonNumeroteDefaire);
     QCOMPARE(f.folder.names(), (Names { "n07.jpg", "n08.jpg", "a.jpg", "n10.jpg", "n11.jpg" }));
     QCOMPARE(w.FileListBoxSelection->names(), (std::vector<std::string> { "a.jpg" }));
     QVERIFY(w.ButtonNumeroteDefaire->isEnabled());
     QCOMPARE(logLines(w.MemoNumeroteMessages).last(),
         QStringLiteral("*** Interrompu: 2 renommages sur 3 n'ont pas été tentés."));
-    w.stopBatchesAfter.reset();
+    f.stopBatchesAfter.reset();
     click(w.ButtonNumeroteDefaire);
     QCOMPARE(f.folder.names(), (Names { "n07.jpg", "n08.jpg", "a.jpg", "d.jpg", "b.jpg" }));
     QCOMPARE(w.FileListBoxSelection->names(), (std::vector<std::string> { "a.jpg", "d.jpg", "b.jpg" }));
