@@ -3,6 +3,7 @@ KALVISTO_PACKAGES=(
     g++ cmake ninja-build    # compiler and build
     qt6-base-dev             # Qt 6 Widgets and Qt Test, with the offscreen and X11 platform plugins
     libjpeg-dev              # libjpeg-turbo through the libjpeg API
+    libexiv2-dev             # exiv2: when a picture was taken, from its EXIF metadata
     libgtest-dev             # GoogleTest
     clang-format             # the pinned formatter (version 14 on Debian 12)
     fonts-dejavu-core        # a fixed-pitch face for the window; the window tests' faces
