@@ -6,7 +6,8 @@ KALVISTO_PACKAGES=(
     libexiv2-dev             # exiv2: when a picture was taken, from its EXIF metadata
     libgtest-dev             # GoogleTest
     clang-format             # the pinned formatter (version 14 on Debian 12)
-    fonts-dejavu-core        # a fixed-pitch face for the window
+    fonts-dejavu-core        # a fixed-pitch face for the window; the window tests' faces
+    fonts-noto-mono          # the window tests' second monospace face, one fontconfig gives no spacing
     qt6-translations-l10n    # Qt's own translations, for the platform's dialogs in the user's language
 )
 
