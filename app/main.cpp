@@ -11,6 +11,7 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    const kalvisto::RunOnlySettings settings;
     kalvisto::handleSessionEnd(application);
     // The desktop matches the window to its entry, and so to its icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("kalvisto"));
