@@ -2,6 +2,8 @@
 #include "pattern_renaming.h"
 
 #include "commands/batch_report.h"
+#include "commands/recovery.h"
+#include "engine/batch_journal.h"
 
 #include <utility>
 
@@ -108,10 +110,33 @@ void PatternBatch::entryAt(std::uint64_t index, BatchEntry& entry) const
     entry.temporary.append(kTemporarySuffix);
 }
 
+namespace {
+
+// What the journal says of a batch of command, should the program be stopped in the middle of it.
+JournalTitle titleOf(const TCmdRen& command, const PatternBatch& batch)
+{
+    JournalTitle title { JournalCommand::PatternRenaming, command.Dossier, {} };
+    if (const std::uint64_t count = batch.size(); count != 0) {
+        const NamePattern source { command.Source.Debut, command.Source.NbChi, command.Source.Fin };
+        const NamePattern dest { command.Dest.Debut, command.Dest.NbChi, command.Dest.Fin };
+        const std::uint64_t first = batch.positionAt(0);
+        const std::uint64_t last = batch.positionAt(count - 1);
+        title.description = describePatternRenaming(
+            numberedName(source, static_cast<std::uint32_t>(command.Source.ValIni + first)),
+            numberedName(source, static_cast<std::uint32_t>(command.Source.ValIni + last)),
+            numberedName(dest, static_cast<std::uint32_t>(command.Dest.ValIni + first)),
+            numberedName(dest, static_cast<std::uint32_t>(command.Dest.ValIni + last)), count);
+    }
+    return title;
+}
+
+} // namespace
+
 BatchRun executePatternRenaming(const TCmdRen& command, MessageLog& log, BatchProgress* progress)
 {
     const PatternBatch batch(command);
-    return runBatch(batch, log, kPatternPhaseOne, kPatternPhaseTwo, progress);
+    return runJournalledBatch(batch, log, kPatternPhaseOne, kPatternPhaseTwo, progress, EntryOutcomes::Forget,
+        titleOf(command, batch));
 }
 
 namespace {
@@ -122,7 +147,8 @@ RenommeStep runStep(const TCmdRen& command, const PatternBatch& batch, std::uint
     MessageLog& log, BatchProgress* progress)
 {
     RenommeStep step;
-    step.run = runBatch(batch, log, kPatternPhaseOne, kPatternPhaseTwo, progress, EntryOutcomes::Keep);
+    step.run = runJournalledBatch(batch, log, kPatternPhaseOne, kPatternPhaseTwo, progress,
+        EntryOutcomes::Keep, titleOf(command, batch));
     if (step.run.interrupted)
         log.appendLine(interruptedLine(step.run));
     if (step.run.renamed == 0)

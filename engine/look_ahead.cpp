@@ -294,6 +294,18 @@ struct Holders {
     }
 };
 
+bool sameIgnoringCase(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string comparablePath(std::string_view path)
@@ -416,6 +428,10 @@ LookAhead lookAhead(const Batch& batch)
         }
         for (const std::uint64_t index : unmatched) {
             batch.entryAt(index, entry);
+            // A change of letter case alone, where the file system ignores it and gives no identity to tell
+            // (FAT, exFAT through FUSE): the name is held by the file itself.
+            if (sameIgnoringCase(entry.final, entry.current))
+                continue;
             staying.root(index, StayReason::NameTaken, entry.final);
         }
 

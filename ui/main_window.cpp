@@ -400,21 +400,8 @@ void TForm1::ButtonRenommerClick([[maybe_unused]] QObject* Sender)
     if (check.valIni2Text)
         EditValIni2->setText(shownText(*check.valIni2Text));
     if (check.command) {
-        const bool couldUndo = ButtonDefaire->isEnabled();
-        TCmdRen previous = std::move(CmdRen);
-        ButtonDefaire->setEnabled(true);
         CmdRen = *check.command;
         ExeCmdRen();
-        if (lastBatchInterrupted_) {
-            if (lastBatchAttempted_ == 0) {
-                // Nothing was renamed, so "Défaire" must keep undoing the command before this one: undoing
-                // a command that never happened would rename files that it never touched.
-                CmdRen = std::move(previous);
-                ButtonDefaire->setEnabled(couldUndo);
-            } else {
-                shortenToAttempted(CmdRen);
-            }
-        }
     }
     FileListBox1->refresh();
 }
@@ -424,33 +411,25 @@ void TForm1::ButtonDefaireClick([[maybe_unused]] QObject* Sender)
     showPage(NotebookRenommeAide, shownText(texts::kPageMessages));
     const MessageLogView::FlushOnExit flushing(*renommeLog_);
     renommeLog_->empty();
-    invertPatternRenaming(CmdRen);
-    ExeCmdRen();
-    if (lastBatchInterrupted_) {
-        // Nothing renamed: the command stays the one the files went through, and the inversion, its own
-        // inverse, restores it. Otherwise the next "Défaire" undoes the part of the range that was done.
-        if (lastBatchAttempted_ == 0)
-            invertPatternRenaming(CmdRen);
-        else
-            shortenToAttempted(CmdRen);
+    const std::unique_ptr<BatchProgressDialog> progress = makeProgress_(this);
+    RenommeStep step = defaire(renommeUndo_, *renommeLog_, progress.get());
+    if (step.undo) {
+        renommeUndo_ = std::move(*step.undo);
+        CmdRen = renommeUndo_.command;
     }
     FileListBox1->refresh();
-}
-
-void TForm1::shortenToAttempted(TCmdRen& command) const
-{
-    command.Source.ValFin = static_cast<std::uint32_t>(command.Source.ValIni + lastBatchAttempted_ - 1);
 }
 
 void TForm1::ExeCmdRen()
 {
     const MessageLogView::FlushOnExit flushing(*renommeLog_);
     const std::unique_ptr<BatchProgressDialog> progress = makeProgress_(this);
-    const BatchRun run = executePatternRenaming(CmdRen, *renommeLog_, progress.get());
-    lastBatchInterrupted_ = run.interrupted;
-    lastBatchAttempted_ = run.attempted;
-    if (run.interrupted)
-        renommeLog_->appendLine(texts::interruptedLine(run.total - run.attempted, run.total));
+    RenommeStep step = renommer(CmdRen, *renommeLog_, progress.get());
+    if (step.undo) {
+        renommeUndo_ = std::move(*step.undo);
+        ButtonDefaire->setEnabled(true);
+    }
+    CmdRen = renommeUndo_.command;
 }
 
 void TForm1::ButtonAjouterSelectionClick([[maybe_unused]] QObject* Sender)
@@ -485,53 +464,29 @@ void TForm1::ButtonNumeroteClick([[maybe_unused]] QObject* Sender)
         return;
 
     const std::unique_ptr<BatchProgressDialog> progress = makeProgress_(this);
-    const std::vector<std::string>& source = FileListBoxSelection->names();
-    Regrets regrets = executeNumbering(*check.record, source, *numeroteLog_, progress.get());
-    const std::size_t attempted = regrets.names.size();
-    if (progress->interrupted()) {
-        numeroteLog_->appendLine(texts::interruptedLine(source.size() - attempted, source.size()));
-        if (attempted == 0) {
-            // Nothing was renamed: the source, the undo of the numbering before it and its button stay as
-            // they were.
-            FileListBox1->refresh();
-            return;
-        }
+    NumeroteStep step
+        = numeroter(*check.record, FileListBoxSelection->names(), *numeroteLog_, progress.get());
+    if (step.regrets) {
+        RegretsNumerote = *check.record;
+        FileListBoxRegrets = std::move(*step.regrets);
+        ButtonNumeroteDefaire->setEnabled(true);
     }
-    RegretsNumerote = *check.record;
-    FileListBoxRegrets = std::move(regrets);
+    FileListBoxSelection->setNames(std::move(step.source));
+    if (step.nextValIni)
+        LENRValIni->setText(QString::number(*step.nextValIni));
     FileListBox1->refresh();
-    ButtonNumeroteDefaire->setEnabled(true);
-    if (attempted == source.size()) {
-        FileListBoxSelection->empty();
-        return;
-    }
-    // Stopped: the names not attempted stay in the source, in their order, and the next number is the one
-    // after the last name numbered, so that numbering the rest carries the series on.
-    FileListBoxSelection->setNames({ source.begin() + static_cast<std::ptrdiff_t>(attempted), source.end() });
-    LENRValIni->setText(QString::number(std::uint64_t { check.record->Dest.ValIni } + attempted));
 }
 
 void TForm1::ButtonNumeroteDefaireClick([[maybe_unused]] QObject* Sender)
 {
     const MessageLogView::FlushOnExit flushing(*numeroteLog_);
-    std::vector<std::string> sourceBefore = FileListBoxSelection->names();
-    const auto toUndo = static_cast<std::uint64_t>(
-        std::count(FileListBoxRegrets.numbered.begin(), FileListBoxRegrets.numbered.end(), true));
     const std::unique_ptr<BatchProgressDialog> progress = makeProgress_(this);
-    const std::size_t covered = executeNumberingUndo(
-        RegretsNumerote, FileListBoxRegrets, *FileListBoxSelection, *numeroteLog_, progress.get());
+    NumeroteDefaireStep step = numeroteDefaire(
+        RegretsNumerote, FileListBoxRegrets, FileListBoxSelection->names(), *numeroteLog_, progress.get());
+    FileListBoxRegrets = std::move(step.regrets);
+    FileListBoxSelection->setNames(std::move(step.source));
+    ButtonNumeroteDefaire->setEnabled(step.undoLeft);
     FileListBox1->refresh();
-    if (progress->interrupted()) {
-        const auto left = static_cast<std::uint64_t>(
-            std::count(FileListBoxRegrets.numbered.begin(), FileListBoxRegrets.numbered.end(), true));
-        numeroteLog_->appendLine(texts::interruptedLine(left, toUndo));
-        // The names not given back are still numbered: the undo stays possible for them. With none given
-        // back, the source shows what it showed before.
-        if (covered == 0)
-            FileListBoxSelection->setNames(std::move(sourceBefore));
-        return;
-    }
-    ButtonNumeroteDefaire->setEnabled(false);
 }
 
 void TForm1::DirectoryEdit1AcceptDirectory([[maybe_unused]] QObject* Sender, QString& Value)

@@ -65,7 +65,8 @@ public:
     void MenuItemRenommeClick(QObject* Sender = nullptr);
     void MenuQuitterClick(QObject* Sender = nullptr);
     void NotebookOngletsPageChanged(QObject* Sender = nullptr);
-    // Runs the command held in CmdRen into MemoRenommeMessages.
+    // Runs the command held in CmdRen into MemoRenommeMessages as a new command: should it rename nothing,
+    // CmdRen and "Défaire" go back to the command they undid before.
     void ExeCmdRen();
 
     // Directly on the window's client area.
@@ -163,18 +164,14 @@ private:
     void chainTabOrder();
     void connectHandlers();
 
-    // After a stopped ExeCmdRen: ends the command's range at the last number it renamed.
-    void shortenToAttempted(TCmdRen& command) const;
-
     BatchProgressFactory makeProgress_;
     // The working folder as the bytes its path names it by, turned from the folder dialog's path once: the
     // folder list reads it and the commands rename in it, while MemoDossier only shows it.
     std::string workingFolder_;
 
-    // How the last run of ExeCmdRen ended: whether the user stopped it, and how many numbers of the range,
-    // from the first, it renamed.
-    bool lastBatchInterrupted_ = false;
-    std::uint64_t lastBatchAttempted_ = 0;
+    // What "Défaire" of page "Renomme" applies: the last command that renamed something (CmdRen shows it)
+    // and which of its numbers it renamed.
+    RenommeUndo renommeUndo_;
     // Keeps the client areas of the group box and the tabbed containers at the layout's sizes.
     QStyle* clientAreaStyle_ = nullptr;
     // The message logs of the two pages, over MemoNumeroteMessages and MemoRenommeMessages.

@@ -192,10 +192,4 @@ std::string progressLabel(bool phaseTwo, std::uint64_t done, std::uint64_t total
         + std::to_string(done) + " sur " + std::to_string(total);
 }
 
-std::string interruptedLine(std::uint64_t notAttempted, std::uint64_t total)
-{
-    return "*** Interrompu: " + std::to_string(notAttempted) + " renommages sur " + std::to_string(total)
-        + " n'ont pas été tentés.";
-}
-
 } // namespace kalvisto::texts

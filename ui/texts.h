@@ -69,12 +69,9 @@ extern const std::array<std::string_view, 22> kExampleLines;
 // the program is compiled.
 [[nodiscard]] std::array<std::string, 11> aboutLines();
 
-// A long batch: the progress dialog's texts, and the log line that tells that the user stopped it after done
-// of its total entries and that every file it had reached was given its name back.
+// A long batch: the progress dialog's texts. (The line after a stopped batch is the commands'.)
 extern const std::string_view kProgressInterrupt;
 // The label of the progress dialog: the phase, then how many entries of the phase are done out of how many.
 [[nodiscard]] std::string progressLabel(bool phaseTwo, std::uint64_t done, std::uint64_t total);
-// The log line after an interrupted batch: notAttempted of total renames were not attempted.
-[[nodiscard]] std::string interruptedLine(std::uint64_t notAttempted, std::uint64_t total);
 
 } // namespace kalvisto::texts

@@ -160,7 +160,8 @@ void BadInputTest::removedWorkingFolder()
             + renommeSecondPhase(in("n2.jpg.temp"), in("n2.jpg")));
     QCOMPARE(w.FileListBox1->count(), std::size_t(0));
     QCOMPARE(w.MemoDossier->toPlainText(), fromUtf8(gone));
-    // Its undo meets the same missing folder and says so the same way.
+    // It renamed nothing, so "Défaire" has nothing to undo and stays as it was.
+    QVERIFY(!w.ButtonDefaire->isEnabled());
     click(w.ButtonDefaire);
     QCOMPARE(logLines(w.MemoRenommeMessages).size(), 12);
 
@@ -175,10 +176,11 @@ void BadInputTest::removedWorkingFolder()
             + numeroteSecondPhase(in("002.jpg.temp"), in("p2.jpg")));
     QCOMPARE(w.FileListBox1->count(), std::size_t(0));
     QCOMPARE(w.FileListBoxSelection->count(), std::size_t(0));
-    // Nothing was numbered, so its undo has nothing to give back and nothing to report.
+    // Nothing was numbered, so "Défaire" has nothing to give back and stays as it was.
+    QVERIFY(!w.ButtonNumeroteDefaire->isEnabled());
     click(w.ButtonNumeroteDefaire);
     QCOMPARE(logLines(w.MemoNumeroteMessages).size(), 12);
-    QCOMPARE(shownNames(w.FileListBoxSelection), (QStringList { "001.jpg", "002.jpg" }));
+    QCOMPARE(w.FileListBoxSelection->count(), std::size_t(0));
 
     QVERIFY(!std::filesystem::exists(gone));
     QCOMPARE(f.errors.texts, QStringList());

@@ -617,7 +617,9 @@ void WindowCommandsTest::longBatchesCanBeInterrupted()
     const QStringList log = logLines(w.MemoNumeroteMessages);
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.last(),
-        QStringLiteral("*** Interrompu: %1 renommages sur 10000 n'ont pas été tentés.")
+        QStringLiteral(
+            "*** Interrompu : %1 fichiers renommés, 0 rendu à son ancien nom, %2 non tentés (sur 10000).")
+            .arg(numbered)
             .arg(kFiles - numbered));
     QCOMPARE(f.errors.texts, QStringList());
 
@@ -652,21 +654,23 @@ void WindowCommandsTest::interruptedRenommerAndItsUndo()
     click(w.ButtonRenommer);
     QCOMPARE(f.folder.names(), before);
     QCOMPARE(logLines(w.MemoRenommeMessages),
-        QStringList { QStringLiteral("*** Interrompu: 10 renommages sur 10 n'ont pas été tentés.") });
+        QStringList { QStringLiteral(
+            "*** Interrompu : 0 fichier renommé, 3 rendus à leur ancien nom, 7 non tentés (sur 10).") });
     QVERIFY(!w.ButtonDefaire->isEnabled());
     QCOMPARE(w.CmdRen.Dossier, std::string());
 
-    // Into a pattern of its own: the first three numbers are renamed, and the command's range ends there.
+    // Into a pattern of its own: the first three numbers are renamed, and those are what "Défaire" undoes.
     fillRenomme(w, "s", "1", "10", 1, ".jpg", "d", "100", 3, ".jpg");
     click(w.ButtonRenommer);
     QCOMPARE(f.folder.names(),
         (Names { "d100.jpg", "d101.jpg", "d102.jpg", "s4.jpg", "s5.jpg", "s6.jpg", "s7.jpg", "s8.jpg",
             "s9.jpg", "s10.jpg" }));
     QCOMPARE(logLines(w.MemoRenommeMessages),
-        QStringList { QStringLiteral("*** Interrompu: 7 renommages sur 10 n'ont pas été tentés.") });
+        QStringList { QStringLiteral(
+            "*** Interrompu : 3 fichiers renommés, 0 rendu à son ancien nom, 7 non tentés (sur 10).") });
     QVERIFY(w.ButtonDefaire->isEnabled());
     QCOMPARE(w.CmdRen.Source.ValIni, 1u);
-    QCOMPARE(w.CmdRen.Source.ValFin, 3u);
+    QCOMPARE(w.CmdRen.Dest.Debut, std::string("d"));
     expectNoFileLost(f.folder, contents);
 
     // Its undo gives back exactly those three, no more.
@@ -675,8 +679,7 @@ void WindowCommandsTest::interruptedRenommerAndItsUndo()
     QCOMPARE(f.folder.names(), before);
     QCOMPARE(logLines(w.MemoRenommeMessages), QStringList());
 
-    // An undo stopped half-way ends its own range where it stopped: the next undo renames forward only what
-    // it gave back.
+    // An undo stopped half-way: the next undo renames forward only what it gave back.
     fillRenomme(w, "s", "1", "10", 1, ".jpg", "d", "100", 3, ".jpg");
     click(w.ButtonRenommer);
     f.stopBatchesAfter = 4;
@@ -685,10 +688,10 @@ void WindowCommandsTest::interruptedRenommerAndItsUndo()
         (Names { "s1.jpg", "s2.jpg", "s3.jpg", "s4.jpg", "d104.jpg", "d105.jpg", "d106.jpg", "d107.jpg",
             "d108.jpg", "d109.jpg" }));
     QCOMPARE(logLines(w.MemoRenommeMessages),
-        QStringList { QStringLiteral("*** Interrompu: 6 renommages sur 10 n'ont pas été tentés.") });
+        QStringList { QStringLiteral(
+            "*** Interrompu : 4 fichiers renommés, 0 rendu à son ancien nom, 6 non tentés (sur 10).") });
     QCOMPARE(w.CmdRen.Source.Debut, std::string("d"));
     QCOMPARE(w.CmdRen.Source.ValIni, 100u);
-    QCOMPARE(w.CmdRen.Source.ValFin, 103u);
     f.stopBatchesAfter.reset();
     click(w.ButtonDefaire);
     QCOMPARE(f.folder.names(),
@@ -724,7 +727,8 @@ void WindowCommandsTest::interruptedNumberingAndItsUndo()
     QCOMPARE(w.LENRValIni->text(), QStringLiteral("9"));
     QVERIFY(w.ButtonNumeroteDefaire->isEnabled());
     QCOMPARE(logLines(w.MemoNumeroteMessages),
-        QStringList { QStringLiteral("*** Interrompu: 3 renommages sur 5 n'ont pas été tentés.") });
+        QStringList { QStringLiteral(
+            "*** Interrompu : 2 fichiers renommés, 0 rendu à son ancien nom, 3 non tentés (sur 5).") });
 
     // The rest goes on from there.
     f.stopBatchesAfter.reset();
@@ -741,7 +745,8 @@ void WindowCommandsTest::interruptedNumberingAndItsUndo()
     QCOMPARE(w.FileListBoxSelection->names(), (std::vector<std::string> { "a.jpg" }));
     QVERIFY(w.ButtonNumeroteDefaire->isEnabled());
     QCOMPARE(logLines(w.MemoNumeroteMessages).last(),
-        QStringLiteral("*** Interrompu: 2 renommages sur 3 n'ont pas été tentés."));
+        QStringLiteral(
+            "*** Interrompu : 1 fichier renommé, 0 rendu à son ancien nom, 2 non tentés (sur 3)."));
     f.stopBatchesAfter.reset();
     click(w.ButtonNumeroteDefaire);
     QCOMPARE(f.folder.names(), (Names { "n07.jpg", "n08.jpg", "a.jpg", "d.jpg", "b.jpg" }));
