@@ -10,6 +10,7 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    const kalvisto::RunOnlySettings settings;
     // The desktop matches the window to its entry, and so to its icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("kalvisto"));
     QApplication::setWindowIcon(kalvisto::programIcon());
