@@ -305,8 +305,9 @@ void TForm1::chainTabOrder()
 
 void TForm1::buildSourceMenu()
 {
-    // The source's orders live in a context menu and its drag gestures, so the page keeps its layout.
-    PopupMenuSource = new QMenu(FileListBoxSelection);
+    // The source's orders live in a context menu and its drag gestures, so the page keeps its layout. A menu
+    // like the menu bar's, in the platform's face: it belongs to the window, not to the client area.
+    PopupMenuSource = new QMenu(this);
     PopupMenuSource->setObjectName(QStringLiteral("PopupMenuSource"));
     const auto item = [this](std::string_view text, const char* name) {
         QAction* action = PopupMenuSource->addAction(shownText(text));
