@@ -59,6 +59,8 @@ public:
         }
     }
 
+    [[nodiscard]] const EntryRuns& runs() const { return runs_; }
+
     [[nodiscard]] std::uint64_t count(std::uint64_t from, std::uint64_t end) const
     {
         std::uint64_t moved = 0;
@@ -71,7 +73,7 @@ public:
     }
 
 private:
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs_;
+    EntryRuns runs_;
 };
 
 // A path as the file system compares it, as far as its text tells: a run of separators names one folder, and
@@ -232,12 +234,16 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
         };
         finishing = entriesToFinish(batch, reached, moved);
         toReport = moved.count(finishing, reached) + finishing;
+        progress->phaseOneOver(reached, finishing, moved.runs());
         giveBack(finishing, reached);
         if (fileThatStaysIsInTheWay(batch, finishing, reached, moved)) {
             // Which of the kept entries it stops is not known: none of them is finished, all go back.
+            progress->phaseOneOver(reached, 0, moved.runs());
             giveBack(0, finishing);
             finishing = 0;
         }
+    } else if (progress) {
+        progress->phaseOneOver(reached, total, moved.runs());
     }
 
     if (outcomes == EntryOutcomes::Keep)

@@ -11,6 +11,9 @@ KALVISTO_PACKAGES=(
     qt6-translations-l10n    # Qt's own translations, for the platform's dialogs in the user's language
 )
 
+# What the tests on real media mount: exFAT, FAT and NTFS images through FUSE, ext4 images through loop devices.
+KALVISTO_MEDIA_PACKAGES=(exfat-fuse exfatprogs fusefat dosfstools ntfs-3g fuse3 e2fsprogs util-linux mount)
+
 # Installs whichever of the given packages (by default the ones above) are missing, with apt-get as root or
 # through sudo.
 kalvisto_install_missing() {
