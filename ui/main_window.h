@@ -22,6 +22,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
+class QPoint;
 class QPushButton;
 class QStyle;
 class QTabWidget;
@@ -72,6 +73,9 @@ public:
     // from the source list itself they move there; from the folder list they are appended, as
     // "Ajouter la sélection à la source" appends them.
     void FileListBoxSelectionDragDrop(QObject* Sender, const NameListBox* From, std::size_t Before);
+    // The folder list's context menu: offered only while the listed folder holds names ending in ".temp".
+    void FileListBox1ContextPopup(QObject* Sender, const QPoint& MousePos);
+    void MenuItemRendreTempClick(QObject* Sender = nullptr);
     void NotebookOngletsPageChanged(QObject* Sender = nullptr);
     // Runs the command held in CmdRen into MemoRenommeMessages.
     void ExeCmdRen();
@@ -164,6 +168,9 @@ public:
     QAction* MenuItemNumerote;
     QAction* MenuItemRenomme;
     QAction* MenuItemAPropos;
+    // The folder list's context menu.
+    QMenu* PopupFileListBox1;
+    QAction* MenuItemRendreTemp;
 
     // The last pattern renaming and the last numbering, for their undos.
     TCmdRen CmdRen;
