@@ -16,6 +16,15 @@ extern const std::string_view kMenuQuitter;
 extern const std::string_view kMenuItemNumerote;
 extern const std::string_view kMenuItemRenomme;
 extern const std::string_view kMenuItemAPropos;
+extern const std::string_view kMenuItemRendreTemp;
+// The start-up question about a batch cut short, and its answers.
+extern const std::string_view kRecoveryTitle;
+extern const std::string_view kRecoveryIntro;
+extern const std::string_view kRecoveryFolder;
+extern const std::string_view kRecoveryCommand;
+extern const std::string_view kRecoveryFinish;
+extern const std::string_view kRecoveryGiveBack;
+extern const std::string_view kJournalSetAside;
 
 // The captions of the pages, by which the pages are found.
 extern const std::string_view kPageNumerote;
@@ -73,5 +82,11 @@ extern const std::array<std::string_view, 22> kExampleLines;
 extern const std::string_view kProgressInterrupt;
 // The label of the progress dialog: the phase, then how many entries of the phase are done out of how many.
 [[nodiscard]] std::string progressLabel(bool phaseTwo, std::uint64_t done, std::uint64_t total);
+// The context menu of the source list, and the label of the progress dialog while a sort reads the dates of
+// done of its total files.
+extern const std::string_view kMenuItemTrierParDate;
+extern const std::string_view kMenuItemTrierParNom;
+extern const std::string_view kMenuItemInverser;
+[[nodiscard]] std::string sortProgressLabel(std::uint64_t done, std::uint64_t total);
 
 } // namespace kalvisto::texts
