@@ -1,11 +1,13 @@
-// The program's icon and the platform's translations.
+// The program's icon, the platform's translations and the run-only settings of Qt's dialogs.
 #include "app/desktop_integration.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QIcon>
 #include <QIconEngine>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSettings>
 #include <QString>
 
 #include <memory>
@@ -90,6 +92,16 @@ PlatformTranslation::PlatformTranslation(const QLocale& locale)
     loaded_ = translator_.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))
         && QCoreApplication::installTranslator(&translator_);
+}
+
+RunOnlySettings::RunOnlySettings()
+    : folder_(QDir::tempPath() + QStringLiteral("/kalvisto-settings-XXXXXX"))
+{
+    // Without a temporary folder there is nowhere else to send them; the settings stay where Qt keeps them.
+    if (!folder_.isValid())
+        return;
+    for (const QSettings::Format format : { QSettings::NativeFormat, QSettings::IniFormat })
+        QSettings::setPath(format, QSettings::UserScope, folder_.path());
 }
 
 } // namespace kalvisto

@@ -1,7 +1,8 @@
-// What makes Kalvisto a program of the desktop it runs on, beyond its window: its own icon, and the
-// platform's dialogs in the user's language.
+// What makes Kalvisto a program of the desktop it runs on, beyond its window: its own icon, the platform's
+// dialogs in the user's language, and nothing of theirs left on disk.
 #pragma once
 
+#include <QTemporaryDir>
 #include <QTranslator>
 
 class QIcon;
@@ -32,6 +33,18 @@ public:
 private:
     QTranslator translator_;
     bool loaded_ = false;
+};
+
+// Qt's own folder dialog writes what it remembers (its history, the last folder visited, its sidebar) into
+// the user's settings, ~/.config/QtProject.conf, every time it closes. The program keeps no stored state: for
+// as long as this object lives, Qt's user-scope settings go to a private temporary folder instead, removed
+// with it, so the dialog remembers for the run only. Make it before anything reads settings.
+class RunOnlySettings final {
+public:
+    RunOnlySettings();
+
+private:
+    QTemporaryDir folder_;
 };
 
 } // namespace kalvisto

@@ -1,5 +1,6 @@
 // Kalvisto: one window, Form1, and the event loop until it is closed.
 #include "app/desktop_integration.h"
+#include "app/session_signals.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    const kalvisto::RunOnlySettings settings;
+    kalvisto::handleSessionEnd(application);
     // The desktop matches the window to its entry, and so to its icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("kalvisto"));
     QApplication::setWindowIcon(kalvisto::programIcon());

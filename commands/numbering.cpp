@@ -1,6 +1,9 @@
 // The checks of "Numéroter la source", the numbering batch and its undo.
 #include "numbering.h"
 
+#include "commands/recovery.h"
+#include "engine/batch_journal.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -100,8 +103,14 @@ Regrets executeNumbering(const TRegretsNumerote& record, const std::vector<std::
     MessageLog& log, BatchProgress* progress)
 {
     const NumberingBatch batch(record, source);
-    BatchRun run
-        = runBatch(batch, log, kNumberingPhaseOne, kNumberingPhaseTwo, progress, EntryOutcomes::Keep);
+    JournalTitle title { JournalCommand::Numbering, record.Dossier, {} };
+    if (!source.empty()) {
+        const NamePattern pattern { record.Dest.Debut, record.Dest.NbChi, record.Dest.Fin };
+        title.description = describeNumbering(
+            numberedNameKeepingOld(pattern, record.Dest.ValIni, source.front()), source.size());
+    }
+    BatchRun run = runJournalledBatch(
+        batch, log, kNumberingPhaseOne, kNumberingPhaseTwo, progress, EntryOutcomes::Keep, title);
     // A stopped batch finished only its first entries: the names beyond are not the numbering's to undo.
     const auto attempted = static_cast<std::ptrdiff_t>(run.attempted);
     run.completed.resize(run.attempted);
@@ -112,7 +121,10 @@ std::size_t executeNumberingUndo(const TRegretsNumerote& record, Regrets& regret
     MessageLog& log, BatchProgress* progress)
 {
     const NumberingUndoBatch batch(record, regrets);
-    const BatchRun run = runBatch(batch, log, kUndoPhaseOne, kUndoPhaseTwo, progress);
+    const JournalTitle title { JournalCommand::NumberingUndo, record.Dossier,
+        describeNumberingUndo(batch.size()) };
+    const BatchRun run = runJournalledBatch(
+        batch, log, kUndoPhaseOne, kUndoPhaseTwo, progress, EntryOutcomes::Forget, title);
     // The names given back are no longer numbered: a later undo must leave them be.
     std::size_t covered = run.interrupted ? 0 : regrets.names.size();
     for (std::uint64_t index = 0; index < run.attempted; ++index) {

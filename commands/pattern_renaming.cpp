@@ -1,6 +1,9 @@
 // The checks of "Renommer", the batch of a pattern renaming and the inversion that "Défaire" applies.
 #include "pattern_renaming.h"
 
+#include "commands/recovery.h"
+#include "engine/batch_journal.h"
+
 #include <utility>
 
 namespace kalvisto {
@@ -98,7 +101,16 @@ void PatternBatch::entryAt(std::uint64_t index, BatchEntry& entry) const
 BatchRun executePatternRenaming(const TCmdRen& command, MessageLog& log, BatchProgress* progress)
 {
     const PatternBatch batch(command);
-    return runBatch(batch, log, kPatternPhaseOne, kPatternPhaseTwo, progress);
+    JournalTitle title { JournalCommand::PatternRenaming, command.Dossier, {} };
+    if (const std::uint64_t count = batch.size(); count != 0) {
+        const NamePattern source { command.Source.Debut, command.Source.NbChi, command.Source.Fin };
+        const NamePattern dest { command.Dest.Debut, command.Dest.NbChi, command.Dest.Fin };
+        title.description = describePatternRenaming(numberedName(source, command.Source.ValIni),
+            numberedName(source, command.Source.ValFin), numberedName(dest, command.Dest.ValIni),
+            numberedName(dest, static_cast<std::uint32_t>(command.Dest.ValIni + count - 1)), count);
+    }
+    return runJournalledBatch(
+        batch, log, kPatternPhaseOne, kPatternPhaseTwo, progress, EntryOutcomes::Forget, title);
 }
 
 void invertPatternRenaming(TCmdRen& command)

@@ -3,6 +3,8 @@
 // list control far more than one reset, and a folder can hold 100,000 names.
 #include "source_list.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace kalvisto {
@@ -60,6 +62,32 @@ void rotateSelection(NameList& source)
     }
     if (met)
         source.replaceNameAt(previous, std::move(remembered));
+}
+
+void moveSelection(NameList& source, std::size_t before)
+{
+    const std::size_t count = source.count();
+    before = std::min(before, count);
+    std::vector<std::string> moved;
+    std::vector<std::string> others;
+    others.reserve(count);
+    // Where the moved entries go among the others: after every unselected entry above the drop point.
+    std::size_t insertAt = 0;
+    for (std::size_t position = 0; position < count; ++position) {
+        if (source.selectedAt(position)) {
+            moved.push_back(source.nameAt(position));
+        } else {
+            others.push_back(source.nameAt(position));
+            if (position < before)
+                ++insertAt;
+        }
+    }
+    if (moved.empty())
+        return;
+    others.insert(others.begin() + static_cast<std::ptrdiff_t>(insertAt),
+        std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()));
+    source.empty();
+    source.appendAll(std::move(others));
 }
 
 } // namespace kalvisto

@@ -72,4 +72,10 @@ void removeSelection(NameList& source);
 // p2 goes to p1, ..., and the name at p1 to pk. The same positions stay selected.
 void rotateSelection(NameList& source);
 
+// Dragging entries inside the source list: the selected entries, in their order, moved to stand before the
+// entry that was at position before (count: at the end). Dropped among the dragged entries themselves, they
+// close up where the first of those after the drop point stood. No entry is selected afterwards; with
+// nothing selected nothing changes.
+void moveSelection(NameList& source, std::size_t before);
+
 } // namespace kalvisto

@@ -1,6 +1,8 @@
 // The two-phase batch of renames, its failure blocks and the way back from a stopped batch.
 #include "batch_rename.h"
 
+#include "engine/failure_reasons.h"
+
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -57,6 +59,8 @@ public:
         }
     }
 
+    [[nodiscard]] const EntryRuns& runs() const { return runs_; }
+
     [[nodiscard]] std::uint64_t count(std::uint64_t from, std::uint64_t end) const
     {
         std::uint64_t moved = 0;
@@ -69,7 +73,7 @@ public:
     }
 
 private:
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs_;
+    EntryRuns runs_;
 };
 
 // A path as the file system compares it, as far as its text tells: a run of separators names one folder, and
@@ -189,6 +193,8 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
     BatchEntry entry;
     std::string line;
     MovedEntries moved;
+    FailureTally tally;
+    ChangedFolders changed;
 
     std::uint64_t reached = 0;
     for (; reached < total; ++reached) {
@@ -197,10 +203,13 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
             break;
         }
         batch.entryAt(reached, entry);
-        if (renameWithoutReplacing(entry.current, entry.temporary))
+        if (renameWithoutReplacing(entry.current, entry.temporary)) {
             moved.add(reached);
-        else
+            changed.add(entry.current, entry.temporary);
+        } else {
+            tally.countLastFailure(entry.temporary);
             appendBlock(log, line, phaseOne, entry.current, entry.temporary);
+        }
     }
 
     std::uint64_t finishing = total;
@@ -215,18 +224,26 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
                     (void)progress->carryOn(BatchPhase::Two, reported, toReport);
                 ++reported;
                 batch.entryAt(index, entry);
-                if (!renameWithoutReplacing(entry.temporary, entry.current))
+                if (renameWithoutReplacing(entry.temporary, entry.current)) {
+                    changed.add(entry.temporary, entry.current);
+                } else {
+                    tally.countLastFailure(entry.current);
                     appendBlock(log, line, phaseTwo, entry.temporary, entry.current);
+                }
             });
         };
         finishing = entriesToFinish(batch, reached, moved);
         toReport = moved.count(finishing, reached) + finishing;
+        progress->phaseOneOver(reached, finishing, moved.runs());
         giveBack(finishing, reached);
         if (fileThatStaysIsInTheWay(batch, finishing, reached, moved)) {
             // Which of the kept entries it stops is not known: none of them is finished, all go back.
+            progress->phaseOneOver(reached, 0, moved.runs());
             giveBack(0, finishing);
             finishing = 0;
         }
+    } else if (progress) {
+        progress->phaseOneOver(reached, total, moved.runs());
     }
 
     if (outcomes == EntryOutcomes::Keep)
@@ -236,12 +253,18 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
             (void)progress->carryOn(BatchPhase::Two, reported, toReport);
         batch.entryAt(index, entry);
         if (renameWithoutReplacing(entry.temporary, entry.final)) {
+            changed.add(entry.temporary, entry.final);
             if (outcomes == EntryOutcomes::Keep)
                 run.completed[index] = true;
         } else {
+            tally.countLastFailure(entry.final);
             appendBlock(log, line, phaseTwo, entry.temporary, entry.final);
         }
     }
+
+    // Once per batch: a folder flushed after every rename would cost a disk write each.
+    changed.flush();
+    tally.writeTo(log);
 
     run.attempted = finishing;
     return run;

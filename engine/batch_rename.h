@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kalvisto {
@@ -88,6 +89,9 @@ enum class BatchPhase { One, Two };
 
 inline constexpr std::uint64_t kProgressStep = 4096;
 
+// Runs [first, end) of consecutive entry indexes, ascending.
+using EntryRuns = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
 // Told how far a long batch has gone, so that the window can show it and let the user stop it.
 class BatchProgress {
 public:
@@ -103,6 +107,14 @@ public:
     // The calls after a stop count those names given back and then phase two as phase Two.
     [[nodiscard]] virtual bool carryOn(BatchPhase phase, std::uint64_t done, std::uint64_t total) = 0;
     [[nodiscard]] virtual std::uint64_t reportEvery() const { return kProgressStep; }
+    // Called once phase one is over, before phase two or the giving back of a stop renames anything, and
+    // again whenever a stop decides to give back more: the entries phase one attempted (from the first), how
+    // many of them phase two finishes, the others being given back, and the runs of entries it moved. What a
+    // journal keeps so that a batch cut short can be finished or given back.
+    virtual void phaseOneOver([[maybe_unused]] std::uint64_t reached, [[maybe_unused]] std::uint64_t kept,
+        [[maybe_unused]] const EntryRuns& moved)
+    {
+    }
 };
 
 // Whether runBatch tells, entry by entry, which ones reached their final path. Only a batch whose undo must

@@ -3,11 +3,16 @@ KALVISTO_PACKAGES=(
     g++ cmake ninja-build    # compiler and build
     qt6-base-dev             # Qt 6 Widgets and Qt Test, with the offscreen and X11 platform plugins
     libjpeg-dev              # libjpeg-turbo through the libjpeg API
+    libexiv2-dev             # exiv2: when a picture was taken, from its EXIF metadata
     libgtest-dev             # GoogleTest
     clang-format             # the pinned formatter (version 14 on Debian 12)
-    fonts-dejavu-core        # a fixed-pitch face for the window
+    fonts-dejavu-core        # a fixed-pitch face for the window; the window tests' faces
+    fonts-noto-mono          # the window tests' second monospace face, one fontconfig gives no spacing
     qt6-translations-l10n    # Qt's own translations, for the platform's dialogs in the user's language
 )
+
+# What the tests on real media mount: exFAT, FAT and NTFS images through FUSE, ext4 images through loop devices.
+KALVISTO_MEDIA_PACKAGES=(exfat-fuse exfatprogs fusefat dosfstools ntfs-3g fuse3 e2fsprogs util-linux mount)
 
 # Installs whichever of the given packages (by default the ones above) are missing, with apt-get as root or
 # through sudo.

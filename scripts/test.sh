@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, then builds and runs every test twice: in the normal build
 # (warnings as errors, benchmarks built) and in the AddressSanitizer + UndefinedBehaviorSanitizer build, the
-# property and crash tests among them. Then the checks that need tools of their own, each script installing what
-# it needs: the fuzzers, the Windows build under Wine, and the installed program with its package.
+# property and crash tests among them, and the commands on real media mounted from images. Then the checks that
+# need tools of their own, each script installing what it needs: the fuzzers, the Windows build under Wine, and
+# the installed program with its package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 kalvisto_install_missing
+# The media test (tests/media) mounts exFAT, FAT, NTFS and ext4 images where it runs as root with FUSE.
+kalvisto_install_missing "${KALVISTO_MEDIA_PACKAGES[@]}"
 
 # The formatting is the one clang-format 14 gives with the repository's .clang-format; another version formats
 # some lines otherwise. Every C++ file git knows of is checked.

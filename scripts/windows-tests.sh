@@ -62,6 +62,7 @@ cmake -S . -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKALVISTO_BUILD_UI=OFF \
+    -DKALVISTO_PHOTO_DATE=OFF \
     -DKALVISTO_WERROR=ON \
     -DKALVISTO_GTEST_SOURCE="$gtest_source"
 cmake --build "$build" -j "$jobs"

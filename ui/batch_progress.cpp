@@ -1,6 +1,7 @@
 // The progress dialog of a long batch.
 #include "ui/batch_progress.h"
 
+#include "engine/batch_journal.h"
 #include "ui/shown_text.h"
 #include "ui/texts.h"
 
@@ -102,7 +103,8 @@ bool BatchProgressDialog::carryOn(BatchPhase phase, std::uint64_t done, std::uin
     // Once shown, a window-modal dialog handles the pending events here, which is when a click on
     // "Interrompre" arrives.
     dialog_->setValue(barValue(phase, done, total));
-    if (!phaseTwo && dialog_->wasCanceled()) {
+    // A signal that ends the session stops the batch as the button does.
+    if (!phaseTwo && (dialog_->wasCanceled() || batchStopRequested())) {
         interrupted_ = true;
         return false;
     }

@@ -11,6 +11,8 @@
 #include <QTabWidget>
 #include <QTextOption>
 
+#include <algorithm>
+
 namespace kalvisto {
 
 QWidget* addPage(QTabWidget* container, const char* name, std::string_view caption)
@@ -54,6 +56,10 @@ QLabel* placeStaticText(QWidget* parent, const layout::Place& at, const QString&
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The stored height holds the lines of the face the layout was drawn for; a face with taller lines (Noto
+    // Sans Mono's are a sixth taller) would lose the last one, so the box grows downwards to hold them all,
+    // into the gap the layout leaves below it.
+    label->resize(at.width, std::max(at.height, label->heightForWidth(at.width)));
     return label;
 }
 

@@ -45,7 +45,7 @@ QPlainTextEdit* placeTextBox(QWidget* parent, const layout::Place& at, VerticalS
 // the stored width and height were measured for another face and would cut the text off.
 QLabel* placeTextLabel(QWidget* parent, const layout::Place& at, std::string_view text);
 
-// Left-aligned text that wraps at word boundaries inside its box.
+// Left-aligned text that wraps at word boundaries inside its box, made taller where the face's lines need it.
 QLabel* placeStaticText(QWidget* parent, const layout::Place& at, const QString& text);
 
 // A text field and its caption label, which keeps its left edge and stays kLabelToFieldGap pixels above it.

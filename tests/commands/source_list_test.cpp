@@ -143,3 +143,37 @@ TEST(RotateSelection, KPressesOnKSelectedEntriesRestoreTheOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MoveSelection, MovesTheSelectedEntriesInTheirOrderToTheDropPoint)
+{
+    struct Case {
+        const char* what;
+        Entries before;
+        std::size_t dropBefore;
+        Shown after;
+    };
+    const Entries bAndD { { "A", false }, { "B", true }, { "C", false }, { "D", true }, { "E", false } };
+    const Case cases[] = {
+        { "to the top", bAndD, 0, { "B", "D", "A", "C", "E" } },
+        { "to the end", bAndD, 5, { "A", "C", "E", "B", "D" } },
+        { "past the end", bAndD, 99, { "A", "C", "E", "B", "D" } },
+        { "between them", bAndD, 3, { "A", "C", "B", "D", "E" } },
+        { "onto the first of them", bAndD, 1, { "A", "B", "D", "C", "E" } },
+        { "just after the last of them", bAndD, 4, { "A", "C", "B", "D", "E" } },
+        { "one entry down", { { "A", true }, { "B", false }, { "C", false } }, 2, { "B", "A", "C" } },
+        { "one entry up", { { "A", false }, { "B", false }, { "C", true } }, 1, { "A", "C", "B" } },
+        { "a name twice", { { "A", false }, { "B", true }, { "A", true } }, 0, { "B", "A", "A" } },
+        { "nothing selected", { { "A", false }, { "B", false } }, 0, { "A", "B" } },
+        { "empty list", {}, 0, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = listOf(c.before);
+        kalvisto::moveSelection(source, c.dropBefore);
+        EXPECT_EQ(shown(source), c.after);
+    }
+}
+
+} // namespace

@@ -9,12 +9,18 @@
 // file under two names of the same inode: nothing lost or duplicated on disk, but a second name to remove.
 // That one file is allowed, and counted.
 //
+// Then the batch's journal is found, as the next start finds it, and both ways out are taken, one on the
+// folder itself and one on a copy of it: finishing must leave every file once under its new name, giving back
+// every file once under its old name, with no ".temp" and no second name left.
+//
 // Without settings the test runs the fixed list of seeds below, the same kill delays on every run.
 // KALVISTO_CRASH_SEED runs one seed instead (scripts/soak.sh gives random ones), KALVISTO_CRASH_KILLS
 // (default 10 a seed) and KALVISTO_CRASH_FILES (default 4000) make a run longer; a failure prints the
 // settings that replay it.
 #include "commands/numbering.h"
 #include "commands/pattern_renaming.h"
+#include "commands/recovery.h"
+#include "engine/batch_journal.h"
 #include "engine/batch_rename.h"
 #include "engine/names.h"
 #include "engine/rename_primitive.h"
@@ -36,6 +42,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -322,10 +329,97 @@ Outcome inspect(const TempFolder& folder, Command command, std::uint64_t files, 
     return outcome;
 }
 
+// A copy of folder in copy, each name with its content, two names of one file still one file.
+void copyFolder(const TempFolder& folder, const TempFolder& copy)
+{
+    std::map<std::pair<dev_t, ino_t>, std::string> copied;
+    for (const auto& entry : fs::directory_iterator(fs::path(folder.path()))) {
+        const std::string name = entry.path().filename().string();
+        struct stat status { };
+        ASSERT_EQ(::lstat(entry.path().c_str(), &status), 0);
+        const auto [same, fresh] = copied.emplace(std::pair { status.st_dev, status.st_ino }, name);
+        if (!fresh) {
+            ASSERT_EQ(::link(copy.at(same->second).c_str(), copy.at(name).c_str()), 0);
+            continue;
+        }
+        copy.write(name, contentAt(entry.path().string()));
+    }
+}
+
+// The journal's paths moved from one folder to another.
+kalvisto::JournalContent movedTo(
+    kalvisto::JournalContent content, const std::string& from, const std::string& to)
+{
+    const auto move = [&](std::string& path) {
+        ASSERT_EQ(path.rfind(from, 0), 0U) << path;
+        path.replace(0, from.size(), to);
+    };
+    for (auto& entry : content.entries) {
+        move(entry.current);
+        move(entry.temporary);
+        move(entry.final);
+    }
+    return content;
+}
+
+// Every file once, under its final name (finished) or its old name (given back), and nothing else.
+void expectWhole(const TempFolder& folder, std::uint64_t files, bool finished)
+{
+    std::set<std::string> expected;
+    for (std::uint64_t file = 0; file < files; ++file)
+        expected.insert(finished ? finalName(file) : oldName(file));
+    const std::set<std::string> names = folder.names();
+    EXPECT_EQ(names.size(), files);
+    std::uint64_t misplaced = 0;
+    for (std::uint64_t file = 0; file < files && misplaced < 3; ++file) {
+        const std::string name = finished ? finalName(file) : oldName(file);
+        if (contentAt(folder.at(name)) != contentOf(file)) {
+            ADD_FAILURE() << (finished ? "finished: " : "given back: ") << name << " does not hold file "
+                          << file;
+            ++misplaced;
+        }
+    }
+    EXPECT_EQ(names, expected) << (finished ? "finished" : "given back");
+}
+
+// Finds the journal the killed child left (none when it was killed before writing it, or after the batch),
+// takes both ways out, and checks each. Returns what it found, in words.
+std::string recoverBothWays(const TempFolder& folder, const TempFolder& state, std::uint64_t files)
+{
+    kalvisto::StartUpJournals found = kalvisto::findUnfinishedBatches(state.at("kalvisto"));
+    EXPECT_TRUE(found.setAside.empty()) << "a journal of a killed batch could not be read";
+    if (found.unfinished.empty()) {
+        // No journal: the kill came before the first rename or after the last.
+        const std::set<std::string> names = folder.names();
+        const bool untouched = names.count(oldName(0)) == 1 && names.count(finalName(files - 1)) == 0;
+        expectWhole(folder, files, !untouched);
+        return "no journal";
+    }
+    EXPECT_EQ(found.unfinished.size(), 1U);
+    kalvisto::UnfinishedBatch& batch = found.unfinished.front();
+    EXPECT_EQ(batch.content.title.folder, folder.path());
+    EXPECT_EQ(batch.content.entries.size(), files);
+
+    const TempFolder copy;
+    copyFolder(folder, copy);
+    kalvisto::LineLog copyLog;
+    kalvisto::recoverBatch(
+        movedTo(batch.content, folder.path(), copy.path()), kalvisto::RecoveryWay::GiveBack, copyLog);
+    EXPECT_EQ(copyLog.lines, std::vector<std::string> {});
+    expectWhole(copy, files, false);
+
+    kalvisto::LineLog log;
+    kalvisto::recoverAndForget(batch, kalvisto::RecoveryWay::Finish, log);
+    EXPECT_EQ(log.lines, std::vector<std::string> {});
+    expectWhole(folder, files, true);
+    EXPECT_FALSE(fs::exists(state.at("kalvisto"))) << "the journal or its folder outlived the recovery";
+    return batch.content.phaseOneOver ? "journal after phase one" : "journal in phase one";
+}
+
 // The seeds of the test command. A seed that once failed stays in the list.
 const std::uint64_t kFixedSeeds[] = { 2954253723ULL, 9095318521822145459ULL };
 
-void killBatches(std::uint64_t seed, std::uint64_t kills, std::uint64_t files)
+void killBatches(std::uint64_t seed, std::uint64_t kills, std::uint64_t files, const TempFolder& state)
 {
     std::mt19937_64 rng(seed);
     SCOPED_TRACE("replay: KALVISTO_CRASH_SEED=" + std::to_string(seed) + " KALVISTO_CRASH_KILLS="
@@ -400,8 +494,10 @@ void killBatches(std::uint64_t seed, std::uint64_t kills, std::uint64_t files)
             EXPECT_EQ(outcome.what, "every file under its temporary name");
         }
         twoNames += outcome.twoNames ? 1 : 0;
+        const std::string journal = outcome.sound ? recoverBothWays(folder, state, files) : "";
         ++found[std::string(nameOf(point)) + (killed ? "" : " (too late: the batch had ended)") + " -> "
-            + (outcome.what.rfind("phase", 0) == 0 ? outcome.what.substr(0, 9) : outcome.what)];
+            + (outcome.what.rfind("phase", 0) == 0 ? outcome.what.substr(0, 9) : outcome.what) + ", "
+            + journal];
     }
 
     std::cout << "crash: seed " << seed << ", " << files << " files, " << kills << " kills\n";
@@ -412,13 +508,16 @@ void killBatches(std::uint64_t seed, std::uint64_t kills, std::uint64_t files)
 
 TEST(Crash, AKilledBatchLeavesEveryFileOnceUnderItsOldTemporaryOrFinalName)
 {
+    // The children write their journals here, where recoverBothWays looks for them.
+    const TempFolder state;
+    ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
     const std::uint64_t kills = fromEnvironment("KALVISTO_CRASH_KILLS", 10);
     const std::uint64_t files = std::max<std::uint64_t>(2, fromEnvironment("KALVISTO_CRASH_FILES", 4000));
     std::vector<std::uint64_t> seeds(std::begin(kFixedSeeds), std::end(kFixedSeeds));
     if (const char* seed = std::getenv("KALVISTO_CRASH_SEED"); seed && *seed)
         seeds = { std::strtoull(seed, nullptr, 10) };
     for (const std::uint64_t seed : seeds) {
-        killBatches(seed, kills, files);
+        killBatches(seed, kills, files, state);
         if (HasFailure())
             break;
     }

@@ -10,6 +10,7 @@
 
 #if !defined(_WIN32)
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -38,8 +39,28 @@ using Tree = std::map<std::string, std::string>;
 // The refusals are counted: a test that stopped half-way must not hand its leftovers to the next one.
 class RenamePrimitive : public ::testing::Test {
 protected:
-    void TearDown() override { kalvisto::detail::refuseAtomicNoReplace(0); }
+    void TearDown() override
+    {
+        kalvisto::detail::refuseAtomicNoReplace(0);
+        kalvisto::detail::refuseHardLinks(0);
+    }
 };
+
+// The three ways, reached on this machine's file system by making the ways before answer "not offered".
+enum class Road { Atomic, Link, Claim };
+
+const char* nameOf(Road road)
+{
+    return road == Road::Atomic ? "atomic: " : road == Road::Link ? "link: " : "claim: ";
+}
+
+void refuseUpTo(Road road)
+{
+    if (road != Road::Atomic)
+        kalvisto::detail::refuseAtomicNoReplace(1);
+    if (road == Road::Claim)
+        kalvisto::detail::refuseHardLinks(1);
+}
 
 // A folder is what tells the two roads apart: the atomic rename moves it, a link cannot.
 TEST_F(RenamePrimitive, EachRefusalSendsExactlyOneCallToTheFallback)
@@ -56,8 +77,9 @@ TEST_F(RenamePrimitive, EachRefusalSendsExactlyOneCallToTheFallback)
     EXPECT_EQ(folder.tree(), (Tree { { "moved", "d" }, { "moved/inside.jpg", "f:I" } }));
 }
 
-// One table, run through the atomic call and through the fallback: both roads must agree on every case but
-// a folder source, which only the atomic call can move. A failure must leave the folder exactly as it was.
+// One table, run through the atomic call and through both fallbacks: all roads must agree on every case but
+// a folder source, which only the atomic call can move. A failure must leave the folder exactly as it was,
+// with no claim left behind, and tell why through errno.
 TEST_F(RenamePrimitive, FallbackAgreesWithTheAtomicRenameAndNeverReplaces)
 {
     const std::string tooLong(256, 'n');
@@ -68,6 +90,7 @@ TEST_F(RenamePrimitive, FallbackAgreesWithTheAtomicRenameAndNeverReplaces)
         bool atomicRenames;
         bool fallbackRenames;
         Tree after; // when renamed; a failure leaves the laid-out tree
+        int error = 0; // errno of a failure, where every road gives the same
     };
     const Case cases[] = {
         { "file to a free name", "a.jpg", "c.jpg", true, true,
@@ -85,24 +108,25 @@ TEST_F(RenamePrimitive, FallbackAgreesWithTheAtomicRenameAndNeverReplaces)
         { "folder to a free name", "sub", "moved", true, false,
             { { "a.jpg", "f:A" }, { "b.jpg", "f:B" }, { "moved", "d" }, { "moved/inside.jpg", "f:I" },
                 { "empty", "d" }, { "link", "l:b.jpg" }, { "dangling", "l:nowhere" } } },
-        { "file onto a taken file name", "a.jpg", "b.jpg", false, false, {} },
+        { "file onto a taken file name", "a.jpg", "b.jpg", false, false, {}, EEXIST },
         { "file onto the name of an empty folder", "a.jpg", "empty", false, false, {} },
         { "file onto the name of a folder with a file", "a.jpg", "sub", false, false, {} },
-        { "file onto the name of a symbolic link", "a.jpg", "link", false, false, {} },
+        { "file onto the name of a symbolic link", "a.jpg", "link", false, false, {}, EEXIST },
         { "file onto the name of a dangling symbolic link", "a.jpg", "dangling", false, false, {} },
         { "file onto its own name", "a.jpg", "a.jpg", false, false, {} },
         { "folder onto a taken file name", "sub", "b.jpg", false, false, {} },
         { "folder onto the name of an empty folder", "sub", "empty", false, false, {} },
         { "folder into itself", "sub", "sub/deeper", false, false, {} },
-        { "missing file", "missing.jpg", "c.jpg", false, false, {} },
-        { "into a folder that does not exist", "a.jpg", "nope/a.jpg", false, false, {} },
+        { "missing file", "missing.jpg", "c.jpg", false, false, {}, ENOENT },
+        { "into a folder that does not exist", "a.jpg", "nope/a.jpg", false, false, {}, ENOENT },
         { "into a file as if it were a folder", "a.jpg", "b.jpg/a.jpg", false, false, {} },
-        { "onto a name over 255 bytes", "a.jpg", tooLong, false, false, {} },
+        { "onto a name over 255 bytes", "a.jpg", tooLong, false, false, {}, ENAMETOOLONG },
         { "file with a trailing separator", "a.jpg", "c.jpg/", false, false, {} },
     };
-    for (const bool fallback : { false, true }) {
+    for (const Road road : { Road::Atomic, Road::Link, Road::Claim }) {
+        const bool fallback = road != Road::Atomic;
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(fallback ? "fallback: " : "atomic: ") + c.what);
+            SCOPED_TRACE(std::string(nameOf(road)) + c.what);
             TempFolder folder;
             folder.write("a.jpg", "A");
             folder.write("b.jpg", "B");
@@ -112,13 +136,21 @@ TEST_F(RenamePrimitive, FallbackAgreesWithTheAtomicRenameAndNeverReplaces)
             fs::create_symlink("nowhere", fs::path(folder.at("dangling")));
             const Tree before = folder.tree();
 
-            if (fallback)
-                kalvisto::detail::refuseAtomicNoReplace(1);
+            refuseUpTo(road);
+            errno = 0;
             const bool renamed = renameWithoutReplacing(folder.at(c.from), folder.at(c.to));
+            const int error = errno;
             kalvisto::detail::refuseAtomicNoReplace(0);
+            kalvisto::detail::refuseHardLinks(0);
 
             EXPECT_EQ(renamed, fallback ? c.fallbackRenames : c.atomicRenames);
             EXPECT_EQ(folder.tree(), renamed ? c.after : before);
+            if (!renamed && c.error != 0) {
+                EXPECT_EQ(error, c.error) << std::strerror(error);
+            }
+            // What a simulated refusal finds out is not learnt for the device.
+            EXPECT_EQ(
+                kalvisto::detail::rememberedWay(folder.path()), kalvisto::detail::RenameWay::NoReplaceFlag);
         }
     }
 }
@@ -157,7 +189,7 @@ private:
     bool set_ = false;
 };
 
-// The fallback's one step that can fail after it has claimed the new name: dropping the old one. A folder
+// The fallbacks' one step that can fail after they have claimed the new name: dropping the old one. A folder
 // that only lets names be added (append-only) lets the link out of it succeed and the unlink in it fail.
 // The new name must then be given up again, so that the failed rename leaves one name, the old one.
 TEST_F(RenamePrimitive, FallbackGivesTheNewNameBackWhenTheOldOneCannotBeDropped)
@@ -178,6 +210,13 @@ TEST_F(RenamePrimitive, FallbackGivesTheNewNameBackWhenTheOldOneCannotBeDropped)
 
     // The atomic rename out of the same folder fails too, and leaves the same single name.
     EXPECT_FALSE(renameWithoutReplacing(folder.at("kept/a.jpg"), folder.at("out/a.jpg")));
+    EXPECT_EQ(folder.tree(), before);
+
+    // The claim of out/a.jpg succeeds, the rename over it does not: the empty claim goes again.
+    refuseUpTo(Road::Claim);
+    errno = 0;
+    EXPECT_FALSE(renameWithoutReplacing(folder.at("kept/a.jpg"), folder.at("out/a.jpg")));
+    EXPECT_EQ(errno, EPERM);
     EXPECT_EQ(folder.tree(), before);
 }
 
@@ -234,6 +273,23 @@ TEST_F(RenamePrimitive, FallbackGivesTheNewNameBackAsAnOrdinaryUser)
     EXPECT_EQ(folder.names("out"), std::set<std::string> {});
 }
 #endif
+
+// A batch's files through the claim one after another: the whole folder ends as the renames say, and the
+// claims never outlive their renames.
+TEST_F(RenamePrimitive, ClaimsExchangeNamesThroughTemporaryNames)
+{
+    TempFolder folder;
+    folder.write("a.jpg", "A");
+    folder.write("b.jpg", "B");
+    const std::pair<const char*, const char*> steps[] = { { "a.jpg", "a.jpg.temp" },
+        { "b.jpg", "b.jpg.temp" }, { "a.jpg.temp", "b.jpg" }, { "b.jpg.temp", "a.jpg" } };
+    for (const auto& [from, to] : steps) {
+        SCOPED_TRACE(to);
+        refuseUpTo(Road::Claim);
+        EXPECT_TRUE(renameWithoutReplacing(folder.at(from), folder.at(to)));
+    }
+    EXPECT_EQ(folder.tree(), (Tree { { "a.jpg", "f:B" }, { "b.jpg", "f:A" } }));
+}
 
 } // namespace
 #endif

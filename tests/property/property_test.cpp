@@ -22,6 +22,7 @@
 #include "commands/pattern_renaming.h"
 #include "commands/source_list.h"
 #include "engine/batch_rename.h"
+#include "engine/failure_reasons.h"
 #include "engine/names.h"
 #include "engine/rename_primitive.h"
 #include "tests/support/stop_after.h"
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -270,9 +272,14 @@ void copyTree(const Tree& tree, const std::string& root)
 // One rename as the kernel does it without replacing; on the fallback's road a folder cannot be moved.
 bool kernelRename(const std::string& from, const std::string& to, bool fallback)
 {
+    // The fallback's road looks at the file first, for its device: its failure may be that step's error.
     struct stat status { };
-    if (fallback && ::lstat(from.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    if (fallback && ::lstat(from.c_str(), &status) != 0)
         return false;
+    if (fallback && S_ISDIR(status.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
 }
 
@@ -376,7 +383,10 @@ Replay replay(const Batch& batch, const FailureBlock& phaseOne, const FailureBlo
         EXPECT_EQ(path.compare(0, folder.size(), folder), 0) << path;
         return twin + path.substr(folder.size());
     };
+    // The reason of each failure, by what the kernel answered; the batch ends with a line per reason.
+    kalvisto::FailureTally reasons;
     const auto block = [&](const FailureBlock& variant, const std::string& first, const std::string& second) {
+        reasons.count(kalvisto::failureReasonOf(errno), second);
         result.lines.emplace_back(variant.header);
         result.lines.push_back(std::string(variant.firstLabel) + first);
         result.lines.push_back(std::string(variant.secondLabel) + second);
@@ -427,6 +437,9 @@ Replay replay(const Batch& batch, const FailureBlock& phaseOne, const FailureBlo
         if (!renamed)
             block(phaseTwo, entries[index].temporary, entries[index].final);
     }
+    kalvisto::LineLog told;
+    reasons.writeTo(told);
+    result.lines.insert(result.lines.end(), told.lines.begin(), told.lines.end());
     return result;
 }
 

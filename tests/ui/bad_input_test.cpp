@@ -235,19 +235,25 @@ void BadInputTest::namesTheFileSystemRefuses_data()
     // Which field gets the over-long text; the log's lines depend on the folder, so the test makes them.
     QTest::addColumn<QString>("field");
     QTest::addColumn<QStringList>("namesAfter");
+    // The line that ends the log: how many renames met a name too long.
+    QTest::addColumn<QString>("reason");
     QTest::newRow("EditDebut1: no file of that name")
-        << QStringLiteral("EditDebut1") << QStringList { "001.txt", "002.txt" };
+        << QStringLiteral("EditDebut1") << QStringList { "001.txt", "002.txt" }
+        << QStringLiteral("*** 2 renommages ont échoué : le nom est trop long pour ce système de fichiers.");
     QTest::newRow("EditDebut2: no temporary name")
-        << QStringLiteral("EditDebut2") << QStringList { "001.txt", "002.txt" };
+        << QStringLiteral("EditDebut2") << QStringList { "001.txt", "002.txt" }
+        << QStringLiteral("*** 4 renommages ont échoué : le nom est trop long pour ce système de fichiers.");
     // The first phase succeeds, so the files stay under their temporary names, which the log gives.
     QTest::newRow("LENRDebutNom: no final name")
-        << QStringLiteral("LENRDebutNom") << QStringList { "001.txt.temp", "002.txt.temp" };
+        << QStringLiteral("LENRDebutNom") << QStringList { "001.txt.temp", "002.txt.temp" }
+        << QStringLiteral("*** 2 renommages ont échoué : le nom est trop long pour ce système de fichiers.");
 }
 
 void BadInputTest::namesTheFileSystemRefuses()
 {
     QFETCH(QString, field);
     QFETCH(QStringList, namesAfter);
+    QFETCH(QString, reason);
     Fixture f;
     f.folder.write("001.txt", "1");
     f.folder.write("002.txt", "2");
@@ -276,6 +282,7 @@ void BadInputTest::namesTheFileSystemRefuses()
         for (const char* number : { "1", "2" })
             log += renommeSecondPhase(f.at(debut2 + number + ".txt.temp"), f.at(debut2 + number + ".txt"));
     }
+    log.append(reason);
     QCOMPARE(logLines(messages), log);
     QStringList names;
     for (const auto& name : f.folder.names())

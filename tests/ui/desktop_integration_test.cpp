@@ -1,10 +1,13 @@
 // The program on its desktop: Qt's own translations as main installs them give the folder dialog the
-// locale's language, while the window's own texts and the error dialog's buttons stay as they are; and the
-// program's icon at every size of the icon theme.
+// locale's language, while the window's own texts and the error dialog's buttons stay as they are; the
+// program's icon at every size of the icon theme; and a run that chooses a folder leaves the user's home as
+// it was.
 #include "app/desktop_integration.h"
 
+#include "tests/support/temp_folder.h"
 #include "ui/dispatch.h"
 #include "ui/main_window.h"
+#include "ui/working_folder.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -12,6 +15,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QIcon>
@@ -23,12 +27,17 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
+#include <functional>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -64,6 +73,69 @@ QStringList shownTexts(const QWidget& window)
     return texts;
 }
 
+// Every entry under a folder, hidden ones too, by its relative path: its kind, its permissions and, for a
+// file, its bytes; for a link, its target.
+std::map<QString, QByteArray> treeOf(const QString& root)
+{
+    std::map<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        QByteArray entry = QByteArray::number(static_cast<int>(info.permissions()), 16);
+        if (info.isSymLink()) {
+            entry += " link " + info.symLinkTarget().toUtf8();
+        } else if (info.isDir()) {
+            entry += " folder";
+        } else {
+            QFile file(info.filePath());
+            if (!file.open(QIODevice::ReadOnly))
+                entry += " unreadable";
+            entry += " file " + file.readAll();
+        }
+        tree[QDir(root).relativeFilePath(info.filePath())] = entry;
+    }
+    return tree;
+}
+
+// The child process of homeStaysAsItWas, set up as main sets the program up: a run that opens Qt's own folder
+// dialog (not the platform's native one), has it accept folder as a user would, and quits.
+int chooseFolderAndQuit(const QString& folder)
+{
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    const kalvisto::RunOnlySettings settings;
+    kalvisto::TForm1 window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 2;
+    // Once the dialog is up: the folder is typed in, and the accept button clicked as soon as the dialog has
+    // looked the folder up and enabled it.
+    bool answered = false;
+    std::function<void()> answer = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        const auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>() : nullptr;
+        QPushButton* accept = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (accept == nullptr || !dialog->isVisible()) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        // Typed into the dialog's name field, as a user may.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name != nullptr && name->text() != folder)
+            name->setText(folder);
+        if (!accept->isEnabled()) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        accept->click();
+        answered = true;
+    };
+    QTimer::singleShot(0, answer);
+    window.DirectoryEdit1->click();
+    return answered && window.FileListBox1->listedFolder() == folder.toStdString() ? 0 : 3;
+}
+
 } // namespace
 
 class DesktopIntegrationTest : public QObject {
@@ -77,10 +149,16 @@ private Q_SLOTS:
     void errorDialogButtonsStayEnglish_data();
     void errorDialogButtonsStayEnglish();
     void iconAtEverySizeOfTheTheme();
+    void homeStaysAsItWasAfterTheFolderDialog();
+
+private:
+    // The dialogs these tests open write nothing into the home of whoever runs them either.
+    std::unique_ptr<kalvisto::RunOnlySettings> settings_;
 };
 
 void DesktopIntegrationTest::initTestCase()
 {
+    settings_ = std::make_unique<kalvisto::RunOnlySettings>();
     const QDir translations(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     QVERIFY2(translations.exists(QStringLiteral("qtbase_fr.qm")),
         qPrintable(
@@ -201,5 +279,42 @@ void DesktopIntegrationTest::iconAtEverySizeOfTheTheme()
     }
 }
 
-QTEST_MAIN(DesktopIntegrationTest)
+void DesktopIntegrationTest::homeStaysAsItWasAfterTheFolderDialog()
+{
+    const kalvisto::testing::TempFolder home;
+    home.write(".config/other.conf", "[General]\nkept=1\n");
+    home.write(".profile", "# a file of the user\n");
+    const kalvisto::testing::TempFolder pictures;
+    pictures.write("a.jpg", "A");
+    const QString homePath = QString::fromStdString(home.path());
+    const auto before = treeOf(homePath);
+
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), homePath);
+    for (const char* variable : { "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME" })
+        environment.remove(QString::fromLatin1(variable));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    run.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--choose-folder"), QString::fromStdString(pictures.path()) });
+    QVERIFY(run.waitForFinished(60000));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 0);
+
+    const auto after = treeOf(homePath);
+    for (const auto& [path, entry] : after)
+        QVERIFY2(before.count(path) == 1 && before.at(path) == entry,
+            qPrintable(path + QStringLiteral(" changed")));
+    QCOMPARE(after.size(), before.size());
+}
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--choose-folder") == 0)
+        return chooseFolderAndQuit(QString::fromLocal8Bit(argv[2]));
+    DesktopIntegrationTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "desktop_integration_test.moc"

@@ -7,9 +7,11 @@
 #include "tests/ui/window_driver.h"
 #include "ui/picture_box.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -18,8 +20,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTimer>
 #include <QWindow>
 
@@ -35,8 +39,9 @@ using namespace kalvisto::testing;
 namespace {
 
 // How a control of the layout's tables takes its size: the stored one, or its text's for the labels (a text
-// label from its stored top-left corner, a field's caption label from its left edge, above its field).
-enum class Sizing { Stored, TextLabel, CaptionLabel };
+// label from its stored top-left corner, a field's caption label from its left edge, above its field), or for
+// a static text the stored one made taller where the face's lines need it.
+enum class Sizing { Stored, TextLabel, CaptionLabel, StaticText };
 
 const QString kNumerote = QStringLiteral("Numérote");
 const QString kRenomme = QStringLiteral("Renomme");
@@ -161,6 +166,37 @@ QString focusName()
     return focus->objectName();
 }
 
+// Every character the controls inside widget show: captions, titles, texts of fields, lists and text boxes.
+QSet<QChar> shownCharacters(const QWidget& widget)
+{
+    QString shown;
+    for (const QWidget* control : widget.findChildren<QWidget*>()) {
+        if (const auto* label = qobject_cast<const QLabel*>(control))
+            shown += label->text();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+            shown += button->text();
+        else if (const auto* field = qobject_cast<const QLineEdit*>(control))
+            shown += field->text();
+        else if (const auto* box = qobject_cast<const QPlainTextEdit*>(control))
+            shown += box->toPlainText();
+        else if (const auto* group = qobject_cast<const QGroupBox*>(control))
+            shown += group->title();
+        else if (const auto* list = qobject_cast<const QComboBox*>(control)) {
+            for (int item = 0; item < list->count(); ++item)
+                shown += list->itemText(item);
+        } else if (const auto* tabs = qobject_cast<const QTabBar*>(control)) {
+            for (int tab = 0; tab < tabs->count(); ++tab)
+                shown += tabs->tabText(tab);
+        }
+    }
+    QSet<QChar> characters;
+    for (const QChar character : shown) {
+        if (character != QLatin1Char('\n'))
+            characters.insert(character);
+    }
+    return characters;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Sizing)
@@ -252,13 +288,16 @@ void MainWindowTest::controlsAsTheLayoutHasThem_data()
     const auto captionLabel = [&row](const char* name, const char* parent, QRect place, const char* text) {
         row(name, parent, "QLabel", place, text, true, Sizing::CaptionLabel);
     };
+    const auto staticText = [&row](const char* name, const char* parent, QRect place, const char* text) {
+        row(name, parent, "QLabel", place, text, true, Sizing::StaticText);
+    };
     // Directly on the client area.
     row("Image1", "ClientArea", "kalvisto::PictureBox", { 8, 80, 392, 168 });
     row("GroupBox1", "ClientArea", "QGroupBox", { 8, 0, 816, 72 }, "Dossier");
     row("FileListBox1", "ClientArea", "kalvisto::FolderListBox", { 8, 256, 392, 640 });
     row("NotebookOnglets", "ClientArea", "QTabWidget", { 408, 80, 815, 816 });
     // Inside GroupBox1. The chooser's text field is 0 wide at 14, so its 23-wide button starts there.
-    row("TextDossier", "GroupBox1", "QLabel", { 14, 0, 784, 17 },
+    staticText("TextDossier", "GroupBox1", { 14, 0, 784, 17 },
         "Cliquer sur l'icône pour sélectionner le dossier de travail.");
     row("DirectoryEdit1", "GroupBox1", "kalvisto::FolderChooser", { 14, 32, 23, 23 });
     row("MemoDossier", "GroupBox1", "QPlainTextEdit", { 54, 24, 744, 23 });
@@ -270,7 +309,7 @@ void MainWindowTest::controlsAsTheLayoutHasThem_data()
     row("FileListBoxSelection", "PageNumerote", "kalvisto::NameListBox", { 4, 80, 408, 640 });
     row("ButtonRetirerSelection", "PageNumerote", "QPushButton", { 4, 728, 408, 25 },
         "Retirer la sélection de la source");
-    row("StaticText2", "PageNumerote", "QLabel", { 4, 8, 776, 32 },
+    staticText("StaticText2", "PageNumerote", { 4, 8, 776, 32 },
         "\"Numérote\" s'applique à une liste de fichiers à renommer, appelée source; le nouveau nom inclut "
         "une "
         "partie numérique formée d'entiers consécutifs. Il faut sélectionner la source, puis l'ordonner "
@@ -302,7 +341,7 @@ void MainWindowTest::controlsAsTheLayoutHasThem_data()
         "Fichier de destination, partie numérique, nombre de chiffres");
     captionLabel("EditDebut1Label", "PageRenomme", { 14, 49, 156, 16 }, "Fichier source, début du nom");
     row("EditDebut1", "PageRenomme", "QLineEdit", { 14, 68, 224, 23 });
-    row("StaticText1", "PageRenomme", "QLabel", { 14, 8, 758, 32 },
+    staticText("StaticText1", "PageRenomme", { 14, 8, 758, 32 },
         "\"Renomme\" s'applique à des fichiers déjà numérotés dont on veut modifier les noms ou la "
         "numérotation.\nLa nouvelle numérotation est une translation de l'ancienne. Les lacunes sont "
         "signalées, mais non comblées.");
@@ -354,6 +393,12 @@ void MainWindowTest::controlsAsTheLayoutHasThem()
     const QRect geometry = control->geometry().translated(-origin);
     if (sizing == Sizing::Stored) {
         QCOMPARE(geometry, place);
+    } else if (sizing == Sizing::StaticText) {
+        auto* label = qobject_cast<QLabel*>(control);
+        QVERIFY(label);
+        QCOMPARE(geometry.topLeft(), place.topLeft());
+        QCOMPARE(geometry.width(), place.width());
+        QCOMPARE(geometry.height(), std::max(place.height(), label->heightForWidth(place.width())));
     } else {
         // A label keeps its left edge and shows its whole text on one line, at the window's font.
         auto* label = qobject_cast<QLabel*>(control);
@@ -562,7 +607,22 @@ void MainWindowTest::fixedPitchInsideTheMenuBarOutside()
     const auto window = shownWindow();
     QWidget* client = window->centralWidget();
     QVERIFY(client->font().fixedPitch());
-    QVERIFY2(QFontInfo(client->font()).fixedPitch(), qPrintable(QFontInfo(client->font()).family()));
+    // Under the tests' own font configuration the face is the one it gives as monospace.
+    const QString monospace = qEnvironmentVariable("KALVISTO_TEST_MONOSPACE");
+    if (!monospace.isEmpty())
+        QCOMPARE(QFontInfo(client->font()).family(), monospace);
+    // Fixed pitch as the user sees it: every character the window shows takes the same advance. A face's
+    // own spacing value is not that (fontconfig gives some monospace faces none).
+    const QFontMetricsF metrics(client->font());
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char('M'));
+    QVERIFY(advance > 0);
+    for (const QChar character : shownCharacters(*client)) {
+        QVERIFY2(qAbs(metrics.horizontalAdvance(QString(character)) - advance) < 0.01,
+            qPrintable(QStringLiteral("'%1' (U+%2) in %3")
+                           .arg(character)
+                           .arg(character.unicode(), 4, 16, QLatin1Char('0'))
+                           .arg(QFontInfo(client->font()).family())));
+    }
     QCOMPARE(client->font().pointSizeF(), QApplication::font().pointSizeF());
     // No control sets a font of its own: all of them show the client area's.
     for (QWidget* control : client->findChildren<QWidget*>()) {
@@ -577,7 +637,11 @@ void MainWindowTest::fixedPitchInsideTheMenuBarOutside()
     for (QLabel* label : client->findChildren<QLabel*>()) {
         const QRect place = label->geometry();
         if (label->wordWrap()) {
-            QVERIFY2(label->heightForWidth(place.width()) <= place.height(), qPrintable(label->objectName()));
+            QVERIFY2(label->heightForWidth(place.width()) <= place.height(),
+                qPrintable(QStringLiteral("%1 needs %2 pixels of height, has %3")
+                               .arg(label->objectName())
+                               .arg(label->heightForWidth(place.width()))
+                               .arg(place.height())));
             continue;
         }
         // A page that is not shown has not been laid out yet: its width is the one of its stack.

@@ -1,0 +1,40 @@
+// The context menu of the source list: the whole source ordered by the date each picture was taken, by the
+// folder list's own order, or last first. Each changes the source list only, never a file, and leaves no
+// entry selected.
+#pragma once
+
+#include "commands/source_list.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvisto {
+
+// How a sort that reads files tells its progress and learns that the user wants it stopped.
+class SortProgress {
+public:
+    virtual ~SortProgress() = default;
+    // Called before the first file is read and then every reportEvery() files. Returning false stops the
+    // sort, which then leaves the source as it was.
+    [[nodiscard]] virtual bool carryOn(std::uint64_t done, std::uint64_t total) = 0;
+    [[nodiscard]] virtual std::uint64_t reportEvery() const { return 64; }
+};
+
+enum class SortOutcome { Sorted, Interrupted };
+
+// "Trier par date de prise de vue": the entries ordered by the moment their file in folder was taken; an
+// entry whose file gives no date takes its file's modification time instead, and one whose file cannot be
+// found at all goes after the others. Entries of equal moments keep their order. progress may be null.
+[[nodiscard]] SortOutcome sortByDateTaken(NameList& source, std::string_view folder, SortProgress* progress);
+
+// "Trier par nom": the entries in the order sortNames gives a vector of names (the folder list's order,
+// which belongs to the window).
+void sortByName(NameList& source, const std::function<void(std::vector<std::string>&)>& sortNames);
+
+// "Inverser l'ordre": the entries last first.
+void reverseOrder(NameList& source);
+
+} // namespace kalvisto

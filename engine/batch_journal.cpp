@@ -1,0 +1,888 @@
+// The batch journal: its bytes, its file and its life around runBatch.
+//
+// A journal is a text line that names the format, then records, each as its length (4 bytes), its bytes
+// and a checksum of both (8 bytes), so that a change of any byte, or a record cut short, shows. The first
+// record holds the command and the entries; each later one tells that phase one is over, with what it moved.
+// Paths are written as the part they share with a path already written (the same field of the entry before,
+// or another field of the same entry) and the rest, which keeps a batch of a hundred thousand files to a
+// couple of megabytes.
+#include "batch_journal.h"
+
+#include "engine/rename_primitive.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace kalvisto {
+
+namespace {
+
+constexpr std::string_view kMagic = "KALVISTO BATCH JOURNAL 1\n";
+constexpr std::string_view kJournalEnd = ".journal";
+constexpr std::string_view kSetAsideEnd = ".illisible";
+constexpr std::uint8_t kStartRecord = 1;
+constexpr std::uint8_t kPhaseOneOverRecord = 2;
+
+// Signal handlers read and write these, so they must be lock-free.
+std::atomic<bool> running { false };
+std::atomic<bool> stopRequested { false };
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+std::uint64_t checksum(std::string_view bytes)
+{
+    // FNV-1a: each step is a bijection of the state, so any one changed byte changes the result.
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char byte : bytes) {
+        hash ^= static_cast<unsigned char>(byte);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+void putVarint(std::string& out, std::uint64_t value)
+{
+    while (value >= 0x80) {
+        out.push_back(static_cast<char>((value & 0x7f) | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<char>(value));
+}
+
+void putFixed(std::string& out, std::uint64_t value, int bytes)
+{
+    for (int index = 0; index < bytes; ++index)
+        out.push_back(static_cast<char>((value >> (8 * index)) & 0xff));
+}
+
+void putText(std::string& out, std::string_view text)
+{
+    putVarint(out, text.size());
+    out.append(text);
+}
+
+std::size_t sharedPrefix(std::string_view one, std::string_view other)
+{
+    const std::size_t limit = std::min(one.size(), other.size());
+    std::size_t shared = 0;
+    while (shared < limit && one[shared] == other[shared])
+        ++shared;
+    return shared;
+}
+
+// A path as (which path it shares its start with, how much of it, the rest).
+void putPath(std::string& out, std::string_view path, std::initializer_list<std::string_view> references)
+{
+    std::uint8_t best = 0;
+    std::size_t bestShared = 0;
+    std::uint8_t which = 0;
+    for (const std::string_view reference : references) {
+        const std::size_t shared = sharedPrefix(path, reference);
+        if (shared > bestShared) {
+            bestShared = shared;
+            best = which;
+        }
+        ++which;
+    }
+    out.push_back(static_cast<char>(best));
+    putVarint(out, bestShared);
+    putText(out, path.substr(bestShared));
+}
+
+void putRecord(std::string& out, std::string_view payload)
+{
+    const std::size_t start = out.size();
+    putFixed(out, payload.size(), 4);
+    out.append(payload);
+    putFixed(out, checksum(std::string_view(out).substr(start)), 8);
+}
+
+// Reads what the writers above wrote; every read fails, for good, once one has failed.
+class Reader {
+public:
+    explicit Reader(std::string_view bytes)
+        : bytes_(bytes)
+    {
+    }
+
+    [[nodiscard]] bool ok() const { return ok_; }
+    [[nodiscard]] bool atEnd() const { return position_ == bytes_.size(); }
+    [[nodiscard]] std::size_t left() const { return bytes_.size() - position_; }
+
+    std::uint64_t fixed(int count)
+    {
+        if (!ok_ || left() < static_cast<std::size_t>(count))
+            return fail();
+        std::uint64_t value = 0;
+        for (int index = 0; index < count; ++index)
+            value |= std::uint64_t { static_cast<unsigned char>(bytes_[position_++]) } << (8 * index);
+        return value;
+    }
+
+    std::uint64_t varint()
+    {
+        std::uint64_t value = 0;
+        for (int shift = 0; ok_; shift += 7) {
+            if (atEnd() || shift > 63)
+                return fail();
+            const auto byte = static_cast<unsigned char>(bytes_[position_++]);
+            value |= std::uint64_t { byte & 0x7fU } << shift;
+            if ((byte & 0x80U) == 0)
+                return value;
+        }
+        return 0;
+    }
+
+    std::string_view take(std::uint64_t count)
+    {
+        if (!ok_ || left() < count) {
+            fail();
+            return {};
+        }
+        const std::string_view part = bytes_.substr(position_, count);
+        position_ += count;
+        return part;
+    }
+
+    std::string_view text() { return take(varint()); }
+
+    void path(std::string& out, std::initializer_list<const std::string*> references)
+    {
+        const std::uint64_t which = fixed(1);
+        const std::uint64_t shared = varint();
+        const std::string_view rest = text();
+        if (!ok_ || which >= references.size()) {
+            fail();
+            return;
+        }
+        const std::string& reference = **(references.begin() + which);
+        if (shared > reference.size()) {
+            fail();
+            return;
+        }
+        out.assign(reference, 0, shared);
+        out.append(rest);
+    }
+
+    std::uint64_t fail()
+    {
+        ok_ = false;
+        return 0;
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t position_ = 0;
+    bool ok_ = true;
+};
+
+bool decodeStart(std::string_view payload, JournalContent& content)
+{
+    Reader reader(payload);
+    if (reader.fixed(1) != kStartRecord)
+        return false;
+    const std::uint64_t command = reader.fixed(1);
+    if (command < 1 || command > 3)
+        return false;
+    content.title.command = static_cast<JournalCommand>(command);
+    content.title.folder = reader.text();
+    content.title.description = reader.text();
+    const std::uint64_t count = reader.varint();
+    // Each entry takes at least 9 bytes: a damaged count must not reserve more than the record could hold.
+    if (!reader.ok() || count > reader.left() / 9)
+        return false;
+    content.entries.resize(count);
+    const std::string none;
+    for (std::uint64_t index = 0; index < count && reader.ok(); ++index) {
+        BatchEntry& entry = content.entries[index];
+        const BatchEntry* previous = index == 0 ? nullptr : &content.entries[index - 1];
+        reader.path(entry.current, { previous ? &previous->current : &none });
+        reader.path(entry.final, { previous ? &previous->final : &none, &entry.current });
+        reader.path(
+            entry.temporary, { previous ? &previous->temporary : &none, &entry.current, &entry.final });
+    }
+    return reader.ok() && reader.atEnd();
+}
+
+bool decodePhaseOneOver(std::string_view payload, JournalContent& content)
+{
+    Reader reader(payload);
+    if (reader.fixed(1) != kPhaseOneOverRecord)
+        return false;
+    const std::uint64_t total = content.entries.size();
+    const std::uint64_t reached = reader.varint();
+    const std::uint64_t kept = reader.varint();
+    const std::uint64_t runs = reader.varint();
+    if (!reader.ok() || reached > total || kept > reached || runs > reader.left())
+        return false;
+    std::vector<bool> moved(total, false);
+    std::uint64_t end = 0;
+    for (std::uint64_t run = 0; run < runs; ++run) {
+        const std::uint64_t gap = reader.varint();
+        const std::uint64_t length = reader.varint();
+        if (!reader.ok() || length == 0 || gap > reached - end || length > reached - end - gap)
+            return false;
+        std::fill(moved.begin() + static_cast<std::ptrdiff_t>(end + gap),
+            moved.begin() + static_cast<std::ptrdiff_t>(end + gap + length), true);
+        end += gap + length;
+    }
+    if (!reader.atEnd())
+        return false;
+    content.phaseOneOver = true;
+    content.reached = reached;
+    content.kept = kept;
+    content.moved = std::move(moved);
+    return true;
+}
+
+// The folders a path needs, each as the text of the path up to it.
+std::vector<std::string> foldersOf(const std::string& folder)
+{
+    std::vector<std::string> folders;
+    for (std::size_t at = 1; at <= folder.size(); ++at) {
+#if defined(_WIN32)
+        const bool separator = at == folder.size() || folder[at] == '\\' || folder[at] == '/';
+#else
+        const bool separator = at == folder.size() || folder[at] == '/';
+#endif
+        if (separator)
+            folders.push_back(folder.substr(0, at));
+    }
+    return folders;
+}
+
+#if defined(_WIN32)
+std::wstring wide(const std::string& utf8)
+{
+    if (utf8.empty())
+        return {};
+    const int length
+        = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), length);
+    return out;
+}
+
+std::string narrow(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    const int length = ::WideCharToMultiByte(
+        CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    ::WideCharToMultiByte(
+        CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
+    return out;
+}
+
+bool makeFolder(const std::string& folder)
+{
+    return ::CreateDirectoryW(wide(folder).c_str(), nullptr) != 0;
+}
+bool folderExists(const std::string& folder)
+{
+    const DWORD attributes = ::GetFileAttributesW(wide(folder).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+void removeEmptyFolder(const std::string& folder)
+{
+    (void)::RemoveDirectoryW(wide(folder).c_str());
+}
+#else
+bool makeFolder(const std::string& folder)
+{
+    return ::mkdir(folder.c_str(), 0700) == 0;
+}
+bool folderExists(const std::string& folder)
+{
+    struct stat status { };
+    return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+void removeEmptyFolder(const std::string& folder)
+{
+    (void)::rmdir(folder.c_str());
+}
+#endif
+
+std::string parentOf(const std::string& path)
+{
+#if defined(_WIN32)
+    const std::size_t slash = path.find_last_of("\\/");
+#else
+    const std::size_t slash = path.rfind('/');
+#endif
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// The journal file of the batch that runs now.
+class JournalFile {
+public:
+    JournalFile() = default;
+    JournalFile(const JournalFile&) = delete;
+    JournalFile& operator=(const JournalFile&) = delete;
+    ~JournalFile() { remove(); }
+
+    // Creates the journal with bytes and flushes it, its name included, to the disk.
+    bool create(const std::string& folder, const std::string& bytes)
+    {
+        if (folder.empty())
+            return false;
+        for (const std::string& step : foldersOf(folder)) {
+            if (folderExists(step))
+                continue;
+            if (!makeFolder(step))
+                return false;
+            created_.push_back(step);
+        }
+        for (unsigned attempt = 0; attempt < 100 && !open(folder, attempt); ++attempt) { }
+        if (!isOpen() || !write(bytes) || !flush()) {
+            remove();
+            return false;
+        }
+        return true;
+    }
+
+    void append(const std::string& bytes)
+    {
+        if (isOpen() && !(write(bytes) && flush())) {
+            // A journal that no longer tells the truth must not be found at the next start.
+            remove();
+        }
+    }
+
+    // Removes the journal and the folders made for it.
+    void remove()
+    {
+        if (isOpen()) {
+#if defined(_WIN32)
+            ::CloseHandle(handle_);
+            handle_ = nullptr;
+            (void)::DeleteFileW(wide(path_).c_str());
+#else
+            (void)::unlink(path_.c_str());
+            ::close(fd_);
+            fd_ = -1;
+#endif
+        }
+        for (auto folder = created_.rbegin(); folder != created_.rend(); ++folder)
+            removeEmptyFolder(*folder);
+        created_.clear();
+    }
+
+private:
+#if defined(_WIN32)
+    [[nodiscard]] bool isOpen() const
+    {
+        return handle_ != nullptr;
+    }
+    bool open(const std::string& folder, unsigned attempt)
+    {
+        path_ = folder + "\\batch-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt)
+            + std::string(kJournalEnd);
+        // No sharing: a program started meanwhile cannot open it, and so knows that its batch still runs.
+        const HANDLE handle = ::CreateFileW(wide(path_).c_str(), GENERIC_WRITE | GENERIC_READ, 0, nullptr,
+            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return false;
+        handle_ = handle;
+        return true;
+    }
+    bool write(const std::string& bytes)
+    {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            DWORD written = 0;
+            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1U << 30));
+            if (!::WriteFile(handle_, bytes.data() + done, chunk, &written, nullptr) || written == 0)
+                return false;
+            done += written;
+        }
+        return true;
+    }
+    bool flush()
+    {
+        return ::FlushFileBuffers(handle_) != 0;
+    }
+    HANDLE handle_ = nullptr;
+#else
+    [[nodiscard]] bool isOpen() const
+    {
+        return fd_ >= 0;
+    }
+    bool open(const std::string& folder, unsigned attempt)
+    {
+        path_ = folder + "/batch-" + std::to_string(::getpid()) + "-" + std::to_string(attempt)
+            + std::string(kJournalEnd);
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        // Held for the batch's life: the lock goes with the process, so a journal whose lock can be taken
+        // is one whose batch was cut short.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            (void)::unlink(path_.c_str());
+            ::close(fd);
+            return false;
+        }
+        fd_ = fd;
+        // The journal's name must be on the disk too, before any rename.
+        const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd >= 0) {
+            (void)::fsync(folderFd);
+            ::close(folderFd);
+        }
+        return true;
+    }
+    bool write(const std::string& bytes)
+    {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t written = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            done += static_cast<std::size_t>(written);
+        }
+        return true;
+    }
+    bool flush()
+    {
+        return ::fdatasync(fd_) == 0;
+    }
+    int fd_ = -1;
+#endif
+    std::string path_;
+    std::vector<std::string> created_;
+};
+
+// Between the batch and the caller's progress: keeps the journal told, and turns a requested stop into
+// "Interrompre".
+class JournalledProgress final : public BatchProgress {
+public:
+    JournalledProgress(BatchProgress* inner, JournalFile& journal)
+        : inner_(inner)
+        , journal_(journal)
+    {
+    }
+
+    bool carryOn(BatchPhase phase, std::uint64_t done, std::uint64_t total) override
+    {
+        const bool carry = inner_ ? inner_->carryOn(phase, done, total) : true;
+        if (phase == BatchPhase::One && stopRequested.load())
+            return false;
+        return carry;
+    }
+
+    [[nodiscard]] std::uint64_t reportEvery() const override
+    {
+        return inner_ ? inner_->reportEvery() : kProgressStep;
+    }
+
+    void phaseOneOver(std::uint64_t reached, std::uint64_t kept, const EntryRuns& moved) override
+    {
+        journal_.append(detail::encodeJournalPhaseOneOver(reached, kept, moved));
+        phaseOneOver_ = true;
+        reached_ = reached;
+        kept_ = kept;
+        moved_ = moved;
+        if (inner_)
+            inner_->phaseOneOver(reached, kept, moved);
+    }
+
+    // What the journal says now.
+    void describe(JournalContent& content) const
+    {
+        content.phaseOneOver = phaseOneOver_;
+        content.reached = reached_;
+        content.kept = kept_;
+        content.moved.assign(content.entries.size(), false);
+        for (const auto& [first, end] : moved_) {
+            for (std::uint64_t index = first; index < end && index < reached_ && index < content.moved.size();
+                 ++index)
+                content.moved[index] = true;
+        }
+    }
+
+private:
+    bool phaseOneOver_ = false;
+    std::uint64_t reached_ = 0;
+    std::uint64_t kept_ = 0;
+    EntryRuns moved_;
+    BatchProgress* inner_;
+    JournalFile& journal_;
+};
+
+} // namespace
+
+namespace detail {
+
+std::string encodeJournalStart(const JournalTitle& title, const Batch& batch)
+{
+    std::string payload;
+    payload.push_back(static_cast<char>(kStartRecord));
+    payload.push_back(static_cast<char>(title.command));
+    putText(payload, title.folder);
+    putText(payload, title.description);
+    const std::uint64_t total = batch.size();
+    putVarint(payload, total);
+    BatchEntry entry;
+    BatchEntry previous;
+    for (std::uint64_t index = 0; index < total; ++index) {
+        batch.entryAt(index, entry);
+        putPath(payload, entry.current, { previous.current });
+        putPath(payload, entry.final, { previous.final, entry.current });
+        putPath(payload, entry.temporary, { previous.temporary, entry.current, entry.final });
+        std::swap(previous, entry);
+    }
+    std::string bytes(kMagic);
+    putRecord(bytes, payload);
+    return bytes;
+}
+
+std::string encodeJournalPhaseOneOver(std::uint64_t reached, std::uint64_t kept, const EntryRuns& moved)
+{
+    std::string payload;
+    payload.push_back(static_cast<char>(kPhaseOneOverRecord));
+    putVarint(payload, reached);
+    putVarint(payload, kept);
+    std::uint64_t count = 0;
+    for (const auto& [first, end] : moved)
+        count += first < reached && end > first ? 1 : 0;
+    putVarint(payload, count);
+    std::uint64_t last = 0;
+    for (const auto& [first, end] : moved) {
+        if (first >= reached || end <= first)
+            continue;
+        putVarint(payload, first - last);
+        putVarint(payload, std::min(end, reached) - first);
+        last = std::min(end, reached);
+    }
+    std::string bytes;
+    putRecord(bytes, payload);
+    return bytes;
+}
+
+std::optional<JournalContent> decodeJournal(std::string_view bytes)
+{
+    if (bytes.substr(0, kMagic.size()) != kMagic)
+        return std::nullopt;
+    Reader reader(bytes.substr(kMagic.size()));
+    JournalContent content;
+    bool first = true;
+    while (!reader.atEnd()) {
+        const std::uint64_t length = reader.fixed(4);
+        const std::string_view payload = reader.take(length);
+        const std::uint64_t sum = reader.fixed(8);
+        if (!reader.ok())
+            return std::nullopt;
+        std::string framed;
+        putFixed(framed, length, 4);
+        framed.append(payload);
+        if (checksum(framed) != sum)
+            return std::nullopt;
+        if (!(first ? decodeStart(payload, content) : decodePhaseOneOver(payload, content)))
+            return std::nullopt;
+        first = false;
+    }
+    if (first)
+        return std::nullopt;
+    return content;
+}
+
+void forgetBatchStop() noexcept
+{
+    stopRequested.store(false);
+}
+
+} // namespace detail
+
+std::string journalFolder()
+{
+#if defined(_WIN32)
+    const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
+    if (!local || !*local)
+        return {};
+    return narrow(local) + "\\kalvisto";
+#else
+    const char* state = std::getenv("XDG_STATE_HOME");
+    // The base directory specification ignores a relative path.
+    if (state && state[0] == '/')
+        return std::string(state) + "/kalvisto";
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/')
+        return {};
+    std::string folder(home);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder + "/.local/state/kalvisto";
+#endif
+}
+
+bool batchRunning() noexcept
+{
+    return running.load();
+}
+
+bool requestBatchStop() noexcept
+{
+    if (!running.load())
+        return false;
+    stopRequested.store(true);
+    return true;
+}
+
+bool batchStopRequested() noexcept
+{
+    return stopRequested.load();
+}
+
+namespace {
+// The batch that runs now, for an exit in its middle.
+struct RunningBatch {
+    const Batch* batch = nullptr;
+    const JournalTitle* title = nullptr;
+    JournalFile* journal = nullptr;
+    const JournalledProgress* progress = nullptr;
+};
+RunningBatch current;
+} // namespace
+
+BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
+    const FailureBlock& phaseTwo, BatchProgress* progress, EntryOutcomes outcomes, const JournalTitle& title)
+{
+    running.store(true);
+    BatchRun run;
+    {
+        JournalFile journal;
+        if (batch.size() != 0)
+            (void)journal.create(journalFolder(), detail::encodeJournalStart(title, batch));
+        JournalledProgress journalled(progress, journal);
+        current = { &batch, &title, &journal, &journalled };
+        run = runBatch(batch, log, phaseOne, phaseTwo, &journalled, outcomes);
+        current = {};
+    }
+    running.store(false);
+    return run;
+}
+
+std::optional<JournalContent> runningBatchContent()
+{
+    if (!current.batch)
+        return std::nullopt;
+    JournalContent content;
+    content.title = *current.title;
+    const std::uint64_t total = current.batch->size();
+    content.entries.resize(total);
+    for (std::uint64_t index = 0; index < total; ++index)
+        current.batch->entryAt(index, content.entries[index]);
+    current.progress->describe(content);
+    return content;
+}
+
+void forgetRunningBatch()
+{
+    if (current.journal)
+        current.journal->remove();
+}
+
+std::vector<std::string> journalsIn(const std::string& folder)
+{
+    std::vector<std::string> found;
+#if defined(_WIN32)
+    WIN32_FIND_DATAW data;
+    const HANDLE search = ::FindFirstFileW(wide(folder + "\\*.journal").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return found;
+    do {
+        const std::string name = narrow(data.cFileName);
+        if (name.size() > kJournalEnd.size() && name.ends_with(kJournalEnd)
+            && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            found.push_back(folder + "\\" + name);
+    } while (::FindNextFileW(search, &data));
+    ::FindClose(search);
+#else
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return found;
+    while (const dirent* item = ::readdir(dir)) {
+        const std::string_view name = item->d_name;
+        if (name.size() > kJournalEnd.size() && name.ends_with(kJournalEnd))
+            found.push_back(folder + "/" + std::string(name));
+    }
+    ::closedir(dir);
+#endif
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+JournalClaim::~JournalClaim()
+{
+    release();
+}
+
+JournalClaim::JournalClaim(JournalClaim&& other) noexcept
+    : path_(std::move(other.path_))
+    , handle_(std::exchange(other.handle_, kNone))
+{
+}
+
+JournalClaim& JournalClaim::operator=(JournalClaim&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        path_ = std::move(other.path_);
+        handle_ = std::exchange(other.handle_, kNone);
+    }
+    return *this;
+}
+
+void JournalClaim::release()
+{
+    if (handle_ == kNone)
+        return;
+#if defined(_WIN32)
+    ::CloseHandle(handle_);
+#else
+    ::close(handle_);
+#endif
+    handle_ = kNone;
+}
+
+std::optional<JournalClaim> JournalClaim::take(const std::string& path)
+{
+    JournalClaim claim;
+    claim.path_ = path;
+#if defined(_WIN32)
+    const HANDLE handle = ::CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    claim.handle_ = handle;
+#else
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    claim.handle_ = fd;
+#endif
+    return claim;
+}
+
+std::optional<JournalContent> JournalClaim::read() const
+{
+    if (handle_ == kNone)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+#if defined(_WIN32)
+    LARGE_INTEGER start {};
+    ::SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN);
+    DWORD got = 0;
+    while (::ReadFile(handle_, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        bytes.append(buffer, got);
+#else
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(handle_, buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        offset += got;
+    }
+#endif
+    return detail::decodeJournal(bytes);
+}
+
+bool JournalClaim::appendPhaseOneOver(std::uint64_t reached, std::uint64_t kept, const EntryRuns& moved)
+{
+    if (handle_ == kNone)
+        return false;
+    const std::string bytes = detail::encodeJournalPhaseOneOver(reached, kept, moved);
+#if defined(_WIN32)
+    LARGE_INTEGER none {};
+    if (!::SetFilePointerEx(handle_, none, nullptr, FILE_END))
+        return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD written = 0;
+        if (!::WriteFile(
+                handle_, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written, nullptr)
+            || written == 0)
+            return false;
+        done += written;
+    }
+    return ::FlushFileBuffers(handle_) != 0;
+#else
+    off_t end = ::lseek(handle_, 0, SEEK_END);
+    if (end < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::pwrite(handle_, bytes.data() + done, bytes.size() - done, end);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += static_cast<std::size_t>(written);
+        end += written;
+    }
+    return ::fdatasync(handle_) == 0;
+#endif
+}
+
+void JournalClaim::remove()
+{
+    if (handle_ == kNone)
+        return;
+#if defined(_WIN32)
+    release();
+    (void)::DeleteFileW(wide(path_).c_str());
+#else
+    (void)::unlink(path_.c_str());
+    release();
+#endif
+    // The folder goes too once its last journal has: outside a batch nothing of them is on disk.
+    removeEmptyFolder(parentOf(path_));
+}
+
+std::string JournalClaim::setAside()
+{
+    if (handle_ == kNone)
+        return {};
+#if defined(_WIN32)
+    // A file held open without sharing cannot be renamed.
+    release();
+#endif
+    std::string aside;
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        aside = path_ + std::string(kSetAsideEnd);
+        if (attempt != 0)
+            aside += "-" + std::to_string(attempt);
+        if (renameWithoutReplacing(path_, aside)) {
+            release();
+            return aside;
+        }
+    }
+    release();
+    return {};
+}
+
+} // namespace kalvisto

@@ -1,0 +1,54 @@
+// Why renames failed, told to the user once per reason after a batch: a medium that is read-only or full, an
+// access refused, a name too long, a file system that cannot rename at all. A missing file or a taken name
+// needs no such line: the failure blocks show the paths, and the paths say it.
+#pragma once
+
+#include "engine/batch_rename.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kalvisto {
+
+enum class FailureReason : std::uint8_t {
+    Unreported, // a missing file, a taken name, or an error the user can do nothing about from here
+    ReadOnly,
+    AccessRefused,
+    NoSpace,
+    NameTooLong,
+    CannotRename,
+};
+
+// The reason behind a system error number (errno).
+[[nodiscard]] FailureReason failureReasonOf(int error);
+// The reason of the failure of the call of renameWithoutReplacing that has just returned false: errno, on
+// Windows GetLastError().
+[[nodiscard]] FailureReason reasonOfLastFailure();
+
+// Whether path lies on a phone's storage mounted through MTP, by the mount table (the text of
+// /proc/self/mountinfo) that holds the mount path lies on: the mount's type or source names MTP, or the path
+// is one of the desktop's MTP folders.
+[[nodiscard]] bool onPhoneStorage(std::string_view mountInfo, std::string_view path);
+
+// The failed renames of one batch, counted by reason, and the lines that tell the user.
+class FailureTally {
+public:
+    // Right after renameWithoutReplacing returned false for a rename whose new path is path.
+    void countLastFailure(const std::string& path) { count(reasonOfLastFailure(), path); }
+    void count(FailureReason reason, std::string_view path);
+    [[nodiscard]] std::uint64_t count(FailureReason reason) const
+    {
+        return counts_[static_cast<std::size_t>(reason)];
+    }
+    // One line per reason met, in a fixed order, each with its count, e.g.
+    // "*** 12 renommages ont échoué : le support est en lecture seule." Nothing when no reason was met.
+    void writeTo(MessageLog& log) const;
+
+private:
+    std::array<std::uint64_t, 6> counts_ {};
+    std::string cannotRenamePath_; // the first path of that reason: the line differs on a phone
+};
+
+} // namespace kalvisto

@@ -1,0 +1,232 @@
+// The batch journal on real files: there while the batch runs and only then, read back as written, and a
+// journal with any byte damaged or cut short reported and set aside, never read as a batch nor deleted.
+#include "engine/batch_journal.h"
+
+#include "commands/recovery.h"
+#include "engine/batch_rename.h"
+#include "engine/names.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kalvisto::testing::TempFolder;
+namespace fs = std::filesystem;
+
+// The journals of the tests go to a folder of their own, as they do for the program's user.
+class JournalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* previous = std::getenv("XDG_STATE_HOME");
+        if (previous)
+            previous_ = previous;
+        hadPrevious_ = previous != nullptr;
+        ::setenv("XDG_STATE_HOME", state_.path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (hadPrevious_)
+            ::setenv("XDG_STATE_HOME", previous_.c_str(), 1);
+        else
+            ::unsetenv("XDG_STATE_HOME");
+        kalvisto::detail::forgetBatchStop();
+    }
+    [[nodiscard]] std::string journals() const { return state_.at("kalvisto"); }
+
+    TempFolder state_;
+    TempFolder folder_;
+
+private:
+    std::string previous_;
+    bool hadPrevious_ = false;
+};
+
+// Calls a function at each report of the batch.
+class Watch final : public kalvisto::BatchProgress {
+public:
+    explicit Watch(std::function<bool(kalvisto::BatchPhase, std::uint64_t)> watch)
+        : watch_(std::move(watch))
+    {
+    }
+    bool carryOn(kalvisto::BatchPhase phase, std::uint64_t done, std::uint64_t) override
+    {
+        return watch_(phase, done);
+    }
+    [[nodiscard]] std::uint64_t reportEvery() const override { return 1; }
+
+private:
+    std::function<bool(kalvisto::BatchPhase, std::uint64_t)> watch_;
+};
+
+// A shift by one of files 0 .. count-1 of folder: every new name is the old name of the next file.
+std::vector<kalvisto::BatchEntry> shift(const TempFolder& folder, int count)
+{
+    std::vector<kalvisto::BatchEntry> entries;
+    for (int file = 0; file < count; ++file) {
+        folder.write("f" + std::to_string(file), "file " + std::to_string(file));
+        const std::string next = folder.at("f" + std::to_string(file + 1));
+        entries.push_back({ folder.at("f" + std::to_string(file)), next + ".temp", next });
+    }
+    return entries;
+}
+
+TEST_F(JournalTest, IsOnDiskWhileTheBatchRunsAndTellsWhatItRuns)
+{
+    const auto entries = shift(folder_, 5);
+    const kalvisto::EntryListBatch batch(entries);
+    const kalvisto::JournalTitle title { kalvisto::JournalCommand::Numbering, folder_.path(),
+        "cinq fichiers" };
+    std::vector<std::string> seen;
+    bool readInPhaseTwo = false;
+    Watch watch([&](kalvisto::BatchPhase phase, std::uint64_t done) {
+        const auto found = kalvisto::journalsIn(journals());
+        EXPECT_EQ(found.size(), 1U);
+        if (found.size() == 1 && phase == kalvisto::BatchPhase::Two && done == 0) {
+            // Held by the running batch: a second program must leave it be, and reads it only once it is
+            // gone.
+            EXPECT_FALSE(kalvisto::JournalClaim::take(found[0]));
+            EXPECT_TRUE(kalvisto::findUnfinishedBatches(journals()).unfinished.empty());
+            EXPECT_EQ(kalvisto::journalsIn(journals()).size(), 1U);
+            readInPhaseTwo = true;
+        }
+        return true;
+    });
+    kalvisto::LineLog log;
+    (void)kalvisto::runJournalledBatch(batch, log, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo,
+        &watch, kalvisto::EntryOutcomes::Forget, title);
+    EXPECT_TRUE(readInPhaseTwo);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_FALSE(fs::exists(journals())) << "the journal's folder outlived the batch";
+    EXPECT_TRUE(folder_.exists("f5"));
+}
+
+TEST_F(JournalTest, IsRemovedAfterAStopAndNotWrittenForAnEmptyBatch)
+{
+    const auto entries = shift(folder_, 6);
+    const kalvisto::EntryListBatch batch(entries);
+    Watch stopAtThree([](kalvisto::BatchPhase phase, std::uint64_t done) {
+        return phase != kalvisto::BatchPhase::One || done < 3;
+    });
+    kalvisto::LineLog log;
+    const kalvisto::BatchRun run = kalvisto::runJournalledBatch(batch, log, kalvisto::kNumberingPhaseOne,
+        kalvisto::kNumberingPhaseTwo, &stopAtThree, kalvisto::EntryOutcomes::Forget, {});
+    EXPECT_TRUE(run.interrupted);
+    EXPECT_FALSE(fs::exists(journals()));
+
+    bool called = false;
+    Watch none([&](kalvisto::BatchPhase, std::uint64_t) { return called = true; });
+    (void)kalvisto::runJournalledBatch(kalvisto::EntryListBatch({}), log, kalvisto::kNumberingPhaseOne,
+        kalvisto::kNumberingPhaseTwo, &none, kalvisto::EntryOutcomes::Forget, {});
+    EXPECT_FALSE(fs::exists(journals()));
+}
+
+TEST_F(JournalTest, AStopRequestedAsBySignalActsAsInterrompreAndIsIgnoredOutsideABatch)
+{
+    EXPECT_FALSE(kalvisto::requestBatchStop());
+    EXPECT_FALSE(kalvisto::batchStopRequested());
+    const auto entries = shift(folder_, 6);
+    const kalvisto::EntryListBatch batch(entries);
+    Watch signalAtTwo([](kalvisto::BatchPhase phase, std::uint64_t done) {
+        EXPECT_TRUE(kalvisto::batchRunning());
+        if (phase == kalvisto::BatchPhase::One && done == 2)
+            EXPECT_TRUE(kalvisto::requestBatchStop());
+        return true;
+    });
+    kalvisto::LineLog log;
+    const kalvisto::BatchRun run = kalvisto::runJournalledBatch(batch, log, kalvisto::kNumberingPhaseOne,
+        kalvisto::kNumberingPhaseTwo, &signalAtTwo, kalvisto::EntryOutcomes::Forget, {});
+    EXPECT_TRUE(run.interrupted);
+    EXPECT_TRUE(kalvisto::batchStopRequested());
+    EXPECT_FALSE(kalvisto::batchRunning());
+    // A shift by one cannot keep a part: every file has its old name back, none is left under ".temp".
+    std::set<std::string> expected;
+    for (int file = 0; file < 6; ++file)
+        expected.insert("f" + std::to_string(file));
+    EXPECT_EQ(folder_.names(), expected);
+}
+
+// A journal with a few entries, a stop's record and a path of every shape the encoding shares.
+std::string sampleJournal(const TempFolder& folder)
+{
+    std::vector<kalvisto::BatchEntry> entries {
+        { folder.at("a.jpg"), folder.at("a.jpg.temp"), folder.at("001-a.jpg") },
+        { folder.at("b.jpg"), folder.at("b.jpg.temp"), folder.at("sous/002-b.jpg") },
+        { folder.at("c"), folder.at("x.temp"), folder.at("c") },
+    };
+    const kalvisto::JournalTitle title { kalvisto::JournalCommand::NumberingUndo, folder.path(), "Défaire" };
+    return kalvisto::detail::encodeJournalStart(title, kalvisto::EntryListBatch(entries))
+        + kalvisto::detail::encodeJournalPhaseOneOver(3, 1, { { 0, 1 }, { 2, 3 } });
+}
+
+TEST_F(JournalTest, ReadsBackWhatItWrote)
+{
+    const auto content = kalvisto::detail::decodeJournal(sampleJournal(folder_));
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->title.command, kalvisto::JournalCommand::NumberingUndo);
+    EXPECT_EQ(content->title.folder, folder_.path());
+    EXPECT_EQ(content->title.description, "Défaire");
+    ASSERT_EQ(content->entries.size(), 3U);
+    EXPECT_EQ(content->entries[1].final, folder_.at("sous/002-b.jpg"));
+    EXPECT_EQ(content->entries[2].temporary, folder_.at("x.temp"));
+    EXPECT_EQ(content->entries[2].final, folder_.at("c"));
+    EXPECT_TRUE(content->phaseOneOver);
+    EXPECT_EQ(content->reached, 3U);
+    EXPECT_EQ(content->kept, 1U);
+    EXPECT_EQ(content->moved, (std::vector<bool> { true, false, true }));
+}
+
+TEST_F(JournalTest, AJournalDamagedAtAnyByteOrCutShortIsReportedAndSetAsideUnread)
+{
+    const std::string journal = sampleJournal(folder_);
+    const std::size_t startEnd
+        = journal.size() - kalvisto::detail::encodeJournalPhaseOneOver(3, 1, { { 0, 1 }, { 2, 3 } }).size();
+    fs::create_directories(journals());
+    const std::string path = journals() + "/batch-1-0.journal";
+    for (std::size_t at = 0; at <= journal.size(); ++at) {
+        for (const bool cut : { false, true }) {
+            if (!cut && at == journal.size())
+                continue;
+            std::string damaged = journal;
+            if (cut)
+                damaged.resize(at);
+            else
+                damaged[at] = static_cast<char>(damaged[at] ^ 0x5a);
+            // Cut at the end of a record, a journal is whole: a batch cut before its next record.
+            const bool whole = cut && (at == startEnd || at == journal.size());
+            SCOPED_TRACE((cut ? "cut at " : "byte ") + std::to_string(at));
+            EXPECT_EQ(kalvisto::detail::decodeJournal(damaged).has_value(), whole);
+            if (whole)
+                continue;
+            {
+                std::FILE* file = std::fopen(path.c_str(), "wb");
+                ASSERT_TRUE(file);
+                std::fwrite(damaged.data(), 1, damaged.size(), file);
+                std::fclose(file);
+            }
+            const kalvisto::StartUpJournals found = kalvisto::findUnfinishedBatches(journals());
+            EXPECT_TRUE(found.unfinished.empty());
+            ASSERT_EQ(found.setAside.size(), 1U);
+            EXPECT_EQ(found.setAside[0], path + ".illisible");
+            EXPECT_FALSE(fs::exists(path));
+            // Kept as it was, for a look, and never listed again.
+            std::FILE* file = std::fopen(found.setAside[0].c_str(), "rb");
+            ASSERT_TRUE(file);
+            std::string kept(damaged.size() + 1, '\0');
+            kept.resize(std::fread(kept.data(), 1, kept.size(), file));
+            std::fclose(file);
+            EXPECT_EQ(kept, damaged);
+            EXPECT_TRUE(kalvisto::findUnfinishedBatches(journals()).setAside.empty());
+            fs::remove(found.setAside[0]);
+        }
+    }
+}
+
+} // namespace

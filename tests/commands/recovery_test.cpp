@@ -1,0 +1,147 @@
+// The two ways out of a batch cut short, on folders laid out as a kill leaves them, and the ".temp" names
+// given back without a journal.
+#include "commands/recovery.h"
+
+#include "engine/batch_journal.h"
+#include "engine/batch_rename.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using kalvisto::testing::TempFolder;
+
+// A shift by one of four files, f0 .. f3 to f1 .. f4, through the final name + ".temp".
+kalvisto::JournalContent shiftJournal(const TempFolder& folder)
+{
+    kalvisto::JournalContent content;
+    content.title = { kalvisto::JournalCommand::PatternRenaming, folder.path(), "" };
+    for (int file = 0; file < 4; ++file) {
+        const std::string next = folder.at("f" + std::to_string(file + 1));
+        content.entries.push_back({ folder.at("f" + std::to_string(file)), next + ".temp", next });
+    }
+    return content;
+}
+
+std::set<std::string> namesOf(std::initializer_list<int> files, const char* prefix = "f")
+{
+    std::set<std::string> names;
+    for (const int file : files)
+        names.insert(prefix + std::to_string(file));
+    return names;
+}
+
+using Names = std::vector<std::pair<std::string, int>>; // name -> the file (its content)
+
+struct Layout {
+    const char* what;
+    Names left; // as the cut left the folder
+    bool phaseOneOver;
+    std::uint64_t reached;
+    std::uint64_t kept;
+    std::vector<bool> moved;
+    Names finished;
+    Names givenBack;
+    std::size_t finishLines; // log lines of Finish; giving back writes none in these layouts
+};
+
+TEST(Recovery, BothWaysFromEveryKindOfCutLeaveEveryFileOnceUnderOneNaming)
+{
+    const Names old { { "f0", 0 }, { "f1", 1 }, { "f2", 2 }, { "f3", 3 } };
+    const Names renamed { { "f1", 0 }, { "f2", 1 }, { "f3", 2 }, { "f4", 3 } };
+    const std::vector<Layout> layouts {
+        // File 0 never existed (a gap of a range): finishing reports it as the batch would, nothing else.
+        { "in phase one", { { "f2.temp", 1 }, { "f2", 2 }, { "f3", 3 } }, false, 0, 0, {},
+            { { "f2", 1 }, { "f3", 2 }, { "f4", 3 } }, { { "f1", 1 }, { "f2", 2 }, { "f3", 3 } }, 3 },
+        { "between the phases", { { "f1.temp", 0 }, { "f2.temp", 1 }, { "f3.temp", 2 }, { "f4.temp", 3 } },
+            true, 4, 4, { true, true, true, true }, renamed, old, 0 },
+        // Files 0 and 1 done: f2 holds file 1 and is also the current name of file 2, which has left it.
+        { "in phase two", { { "f1", 0 }, { "f2", 1 }, { "f3.temp", 2 }, { "f4.temp", 3 } }, true, 4, 4,
+            { true, true, true, true }, renamed, old, 0 },
+        // Stopped after two entries of a shift: none can be kept, file 1 already has its name back.
+        { "giving back after a stop", { { "f1.temp", 0 }, { "f1", 1 }, { "f2", 2 }, { "f3", 3 } }, true, 2, 0,
+            { true, true, false, false }, renamed, old, 0 },
+        // Entries left in place by the batch (files 0 and 1): f1 is the final name of entry 0 but holds file
+        // 1,
+        // which must not be taken for a finished file 0.
+        { "entries left in place", { { "f0", 0 }, { "f1", 1 }, { "f3.temp", 2 }, { "f4", 3 } }, true, 4, 4,
+            { false, false, true, true }, { { "f0", 0 }, { "f1", 1 }, { "f3", 2 }, { "f4", 3 } }, old, 0 },
+    };
+    for (const Layout& layout : layouts) {
+        for (const auto way : { kalvisto::RecoveryWay::Finish, kalvisto::RecoveryWay::GiveBack }) {
+            const bool finish = way == kalvisto::RecoveryWay::Finish;
+            SCOPED_TRACE(std::string(layout.what) + (finish ? ", finished" : ", given back"));
+            const TempFolder folder;
+            for (const auto& [name, file] : layout.left)
+                folder.write(name, std::to_string(file));
+            kalvisto::JournalContent content = shiftJournal(folder);
+            content.phaseOneOver = layout.phaseOneOver;
+            content.reached = layout.reached;
+            content.kept = layout.kept;
+            content.moved = layout.moved;
+            kalvisto::LineLog log;
+            kalvisto::recoverBatch(content, way, log);
+            Names found;
+            for (const std::string& name : folder.names())
+                found.emplace_back(name, std::stoi(folder.read(name)));
+            EXPECT_EQ(found, finish ? layout.finished : layout.givenBack);
+            EXPECT_EQ(log.lines.size(), finish ? layout.finishLines : 0U);
+        }
+    }
+}
+
+TEST(Recovery, AFileUnderTwoNamesKeepsOneOfThem)
+{
+    for (const auto way : { kalvisto::RecoveryWay::Finish, kalvisto::RecoveryWay::GiveBack }) {
+        const bool finish = way == kalvisto::RecoveryWay::Finish;
+        const TempFolder folder;
+        // Entry 1 was being renamed by link then unlink in phase two: f2.temp and f2 are one file.
+        folder.write("f1", "0");
+        folder.write("f2.temp", "1");
+        ASSERT_EQ(::link(folder.at("f2.temp").c_str(), folder.at("f2").c_str()), 0);
+        folder.write("f3.temp", "2");
+        folder.write("f4.temp", "3");
+        kalvisto::JournalContent content = shiftJournal(folder);
+        content.phaseOneOver = true;
+        content.reached = content.kept = 4;
+        content.moved.assign(4, true);
+        kalvisto::LineLog log;
+        kalvisto::recoverBatch(content, way, log);
+        EXPECT_TRUE(log.lines.empty());
+        EXPECT_EQ(folder.names(), finish ? namesOf({ 1, 2, 3, 4 }) : namesOf({ 0, 1, 2, 3 }));
+        for (int file = 0; file < 4; ++file)
+            EXPECT_EQ(folder.read("f" + std::to_string(finish ? file + 1 : file)), std::to_string(file));
+    }
+}
+
+TEST(Recovery, TemporaryNamesTakeTheirNameWhereItIsFreeAndTheOthersAreCountedInOneLine)
+{
+    const TempFolder folder;
+    folder.write("a.jpg.temp", "a");
+    folder.write("b.jpg.temp", "b");
+    folder.write("b.jpg", "other b");
+    folder.write(".temp", "only the suffix");
+    folder.write("c.jpg", "c");
+    const std::vector<std::string> listed { ".temp", "a.jpg.temp", "b.jpg", "b.jpg.temp", "c.jpg" };
+    EXPECT_TRUE(kalvisto::holdsTemporaryNames(listed));
+    EXPECT_FALSE(kalvisto::holdsTemporaryNames({ ".temp", "c.jpg" }));
+    const kalvisto::TemporaryNamesGivenBack result = kalvisto::giveBackTemporaryNames(folder.path(), listed);
+    EXPECT_EQ(result.renamed, 1U);
+    EXPECT_EQ(result.left, std::vector<std::string> { "b.jpg.temp" });
+    EXPECT_EQ(folder.read("a.jpg"), "a");
+    EXPECT_EQ(folder.read("b.jpg"), "other b");
+    EXPECT_EQ(folder.read("b.jpg.temp"), "b");
+    EXPECT_EQ(kalvisto::temporaryNamesLeftLine(result.left),
+        "1 fichier garde son nom .temp, le nom sans .temp étant pris : « b.jpg.temp »");
+    EXPECT_EQ(kalvisto::temporaryNamesLeftLine({ "1", "2", "3", "4", "5", "6" }),
+        "6 fichiers gardent leur nom .temp, le nom sans .temp étant pris : « 1 », « 2 », « 3 », « 4 », « 5 "
+        "», …");
+}
+
+} // namespace

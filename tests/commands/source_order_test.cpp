@@ -1,0 +1,203 @@
+// The orders of the source list's context menu, over real picture files in a real temporary folder.
+#include "commands/source_order.h"
+
+#include "tests/support/photo_samples.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kalvisto::VectorNameList;
+using kalvisto::testing::ExifTexts;
+using kalvisto::testing::jpegFile;
+using kalvisto::testing::RawKind;
+
+VectorNameList listOf(const std::vector<std::string>& names, const std::vector<bool>& selected = {})
+{
+    VectorNameList list;
+    for (std::size_t at = 0; at < names.size(); ++at)
+        list.entries.push_back({ names[at], at < selected.size() && selected[at] });
+    return list;
+}
+
+std::vector<std::string> namesOf(const VectorNameList& list)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : list.entries)
+        names.push_back(entry.name);
+    return names;
+}
+
+bool noneSelected(const VectorNameList& list)
+{
+    return std::none_of(
+        list.entries.begin(), list.entries.end(), [](const VectorNameList::Entry& e) { return e.selected; });
+}
+
+std::string jpegTaken(const std::string& dateTime, const std::string& subSeconds = {},
+    const std::string& offset = {}, const std::string& make = "Kalvisto")
+{
+    return jpegFile(kalvisto::testing::exifBlock(ExifTexts { dateTime, subSeconds, offset, make }));
+}
+
+void setWritten(
+    const kalvisto::testing::TempFolder& folder, const std::string& name, std::int64_t secondsSinceEpoch)
+{
+    const auto when = std::chrono::file_clock::from_sys(
+        std::chrono::sys_seconds(std::chrono::seconds(secondsSinceEpoch)));
+    std::filesystem::last_write_time(folder.at(name), when);
+}
+
+// Two devices on one trip: the camera names its files DSC_*, keeps no offset and stands on the computer's
+// zone; the phone names them IMG_*, writes its offset and fractions of a second. Name order puts all the
+// camera's pictures first; their dates interleave.
+class TwoDevices : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder.write("DSC_0001.JPG", jpegTaken("2024:07:14 09:00:00", "", "", "Camera"));
+        folder.write("DSC_0002.JPG", jpegTaken("2024:07:14 11:00:00", "", "", "Camera"));
+        folder.write("DSC_0003.NEF",
+            kalvisto::testing::rawFile({ "2024:07:14 13:00:00", "", "", "Camera" }, RawKind::Tiff));
+        // The phone in another zone: 12:00 at -04:00 is 18:00 here, after everything else.
+        folder.write("IMG_1001.jpg", jpegTaken("2024:07:14 12:00:00", "", "-04:00", "Phone"));
+        folder.write("IMG_1002.jpg", jpegTaken("2024:07:14 10:00:00", "500", "+02:00", "Phone"));
+        folder.write("IMG_1003.jpg", jpegTaken("2024:07:14 10:00:00", "250", "+02:00", "Phone"));
+        // Taken at the same second as DSC_0002: equal moments keep the source's order.
+        folder.write("IMG_1004.jpg", jpegTaken("2024:07:14 09:00:00", "", "+00:00", "Phone"));
+    }
+
+    kalvisto::testing::TempFolder folder;
+};
+
+TEST_F(TwoDevices, SortedByDateTakenInTheOrderTheyWereTaken)
+{
+    auto source = listOf({ "DSC_0001.JPG", "DSC_0002.JPG", "DSC_0003.NEF", "IMG_1001.jpg", "IMG_1002.jpg",
+                             "IMG_1003.jpg", "IMG_1004.jpg" },
+        { true, false, true });
+    EXPECT_EQ(kalvisto::sortByDateTaken(source, folder.path(), nullptr), kalvisto::SortOutcome::Sorted);
+    EXPECT_EQ(namesOf(source),
+        (std::vector<std::string> { "DSC_0001.JPG", "IMG_1003.jpg", "IMG_1002.jpg", "DSC_0002.JPG",
+            "IMG_1004.jpg", "DSC_0003.NEF", "IMG_1001.jpg" }));
+    EXPECT_TRUE(noneSelected(source));
+
+    // The same moments in the other order stay in that order: the sort is stable.
+    auto swapped = listOf({ "IMG_1004.jpg", "DSC_0002.JPG" });
+    EXPECT_EQ(kalvisto::sortByDateTaken(swapped, folder.path(), nullptr), kalvisto::SortOutcome::Sorted);
+    EXPECT_EQ(namesOf(swapped), (std::vector<std::string> { "IMG_1004.jpg", "DSC_0002.JPG" }));
+}
+
+TEST(SortByDateTaken, FilesWithoutADateTakeTheirModificationTime)
+{
+    kalvisto::testing::TempFolder folder;
+    // 2024-07-14 10:30 UTC and 11:30 UTC.
+    folder.write("a.jpg", jpegTaken("2024:07:14 12:30:00", "", "+02:00"));
+    folder.write("b.jpg", jpegTaken("2024:07:14 13:30:00", "", "+02:00"));
+    folder.write("no-exif.jpg", jpegFile());
+    setWritten(folder, "no-exif.jpg", 1720953000 + 1800);
+    std::string damaged = kalvisto::testing::exifBlock({ "2024:07:14 12:30:00", "", "+02:00" });
+    damaged[0] = 'X';
+    folder.write("damaged.jpg", jpegFile(damaged));
+    setWritten(folder, "damaged.jpg", 1720953000 - 60);
+    folder.write("notes.txt", "2024:07:14 12:30:00");
+    setWritten(folder, "notes.txt", 1720953000 + 7200);
+
+    auto source
+        = listOf({ "missing.jpg", "notes.txt", "b.jpg", "no-exif.jpg", "a.jpg", "damaged.jpg", "b.jpg" });
+    EXPECT_EQ(kalvisto::sortByDateTaken(source, folder.path(), nullptr), kalvisto::SortOutcome::Sorted);
+    // A name twice stays twice; a file that is not there goes last.
+    EXPECT_EQ(namesOf(source),
+        (std::vector<std::string> {
+            "damaged.jpg", "a.jpg", "no-exif.jpg", "b.jpg", "b.jpg", "notes.txt", "missing.jpg" }));
+}
+
+class StopAt final : public kalvisto::SortProgress {
+public:
+    explicit StopAt(std::uint64_t at)
+        : at_(at)
+    {
+    }
+    bool carryOn(std::uint64_t done, std::uint64_t total) override
+    {
+        reports.push_back(done);
+        EXPECT_EQ(total, 7U);
+        return done < at_;
+    }
+    std::uint64_t reportEvery() const override { return 2; }
+
+    std::vector<std::uint64_t> reports;
+
+private:
+    std::uint64_t at_;
+};
+
+TEST_F(TwoDevices, AnInterruptedSortLeavesTheSourceAsItWas)
+{
+    const std::vector<std::string> names { "IMG_1001.jpg", "IMG_1002.jpg", "IMG_1003.jpg", "IMG_1004.jpg",
+        "DSC_0001.JPG", "DSC_0002.JPG", "DSC_0003.NEF" };
+    struct Case {
+        std::uint64_t stopAt;
+        kalvisto::SortOutcome expected;
+        std::vector<std::uint64_t> reports;
+    };
+    const Case cases[] = {
+        { 0, kalvisto::SortOutcome::Interrupted, { 0 } },
+        { 4, kalvisto::SortOutcome::Interrupted, { 0, 2, 4 } },
+        // Stopped after the last file was read, before the list changed.
+        { 7, kalvisto::SortOutcome::Interrupted, { 0, 2, 4, 6, 7 } },
+        { 8, kalvisto::SortOutcome::Sorted, { 0, 2, 4, 6, 7 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stopAt);
+        auto source = listOf(names, { false, true });
+        StopAt progress(c.stopAt);
+        EXPECT_EQ(kalvisto::sortByDateTaken(source, folder.path(), &progress), c.expected);
+        EXPECT_EQ(progress.reports, c.reports);
+        if (c.expected == kalvisto::SortOutcome::Interrupted) {
+            EXPECT_EQ(namesOf(source), names);
+            EXPECT_TRUE(source.entries[1].selected);
+        } else {
+            EXPECT_EQ(namesOf(source).front(), "DSC_0001.JPG");
+        }
+    }
+}
+
+TEST(SourceOrder, ByNameAndReversedLeaveNoEntrySelected)
+{
+    const auto byLength = [](std::vector<std::string>& names) {
+        std::stable_sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        std::vector<std::string> byName;
+        std::vector<std::string> reversed;
+    };
+    const Case cases[] = {
+        { "empty", {}, {}, {} },
+        { "one", { "a" }, { "a" }, { "a" } },
+        { "several, a name twice", { "ccc", "a", "bb", "a" }, { "a", "a", "bb", "ccc" },
+            { "a", "bb", "a", "ccc" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = listOf(c.names, { true, true, false, true });
+        kalvisto::sortByName(source, byLength);
+        EXPECT_EQ(namesOf(source), c.byName);
+        EXPECT_TRUE(noneSelected(source));
+        source = listOf(c.names, { true, false, true });
+        kalvisto::reverseOrder(source);
+        EXPECT_EQ(namesOf(source), c.reversed);
+        EXPECT_TRUE(noneSelected(source));
+    }
+}
+
+} // namespace
