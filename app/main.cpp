@@ -1,7 +1,9 @@
 // Kalvisto: one window, Form1, and the event loop until it is closed.
 #include "app/desktop_integration.h"
 #include "app/session_signals.h"
+#include "engine/batch_journal.h"
 #include "ui/main_window.h"
+#include "ui/recovery_question.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -19,5 +21,7 @@ int main(int argc, char* argv[])
     const kalvisto::PlatformTranslation platformTexts(QLocale::system());
     kalvisto::TForm1 Form1;
     Form1.show();
+    // Modal over the window, before its first event: the window takes no input until it is answered.
+    kalvisto::askAboutCutBatches(Form1, kalvisto::journalFolder());
     return QApplication::exec();
 }

@@ -4,7 +4,7 @@
 // fails on a time; it fails only when the work itself goes wrong (a rename that should succeed, a list that
 // is short).
 //
-//   kalvisto_bench [--quick] [--only batch|numbering|refresh|preview|worst|startup]
+//   kalvisto_bench [--quick] [--only batch|flush|exfat|numbering|refresh|preview|worst|startup]
 //   (--quick: smaller folders and fewer rounds, for a look at the table only)
 #include "app/desktop_integration.h"
 #include "bench/bench_support.h"
@@ -12,6 +12,7 @@
 #include "commands/pattern_renaming.h"
 #include "engine/batch_rename.h"
 #include "engine/names.h"
+#include "engine/rename_primitive.h"
 #include "tests/support/temp_folder.h"
 #include "ui/main_window.h"
 #include "ui/name_list_box.h"
@@ -44,6 +45,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -177,6 +179,183 @@ void benchEngineBatch(Report& report, unsigned count, int rounds)
     report.addAtMost("two-phase batch of " + std::to_string(count) + " files, engine",
         median(turns.contender), median(turns.reference), "ms", "2N renameat2(RENAME_NOREPLACE), bare loop",
         1.10);
+}
+
+// --- 1b. The flush of the changed folder at the end of a batch, against the same batch without it.
+
+void benchFlush(Report& report, unsigned count, int rounds)
+{
+    std::fprintf(stderr, "flush after a batch of %u files...\n", count);
+    const int digits = 6;
+    const TempFolder folder;
+    for (unsigned i = 0; i < count; ++i)
+        writeEmpty(report, folder.at(numberedFile("a-", i, digits, ".jpg")));
+    // The batch is the bare loop, timed, and then the engine's own flush of the folder, timed on its own: the
+    // batch without the flush is the same batch of the same round, so that the noise of a loaded machine
+    // between two batches of seconds does not drown the milliseconds of the flush.
+    std::vector<double> withFlush;
+    std::vector<double> without;
+    for (int round = 0; round < rounds; ++round) {
+        const char* from = round % 2 == 0 ? "a-" : "b-";
+        const char* to = round % 2 == 0 ? "b-" : "a-";
+        const double batch = millisecondsOf([&] {
+            if (rawTwoPhase(folder.path(), from, to, count, digits) != 0)
+                report.fail("a raw rename failed");
+        });
+        const double flush = millisecondsOf([&] {
+            kalvisto::ChangedFolders changed;
+            changed.add(folder.at("a"), folder.at("b"));
+            changed.flush();
+        });
+        without.push_back(batch);
+        withFlush.push_back(batch + flush);
+    }
+    const Turns turns { withFlush, without };
+    report.addAtMost(
+        "two-phase batch of " + std::to_string(count) + " files, with the folder flushed at its end",
+        median(turns.contender), median(turns.reference), "ms",
+        "the same 2N renameat2 of the round, without the flush", 1.05);
+}
+
+// --- 1c. On an exFAT card through FUSE, which has neither the no-replace flag nor hard links: the engine's
+// batch through its claims against a bare loop of the very calls a claim makes (open, close, rename).
+
+// An exFAT image mounted through exfat-fuse for as long as it lives; mounted() is false, with the reason
+// printed, where this machine cannot (no root, no FUSE, no tools).
+class ExfatMount {
+public:
+    explicit ExfatMount(std::size_t megabytes)
+    {
+        if (::geteuid() != 0) {
+            std::fprintf(stderr, "  skipped: mounting an exFAT image needs root\n");
+            return;
+        }
+        char work[] = "/tmp/kalvisto-bench-exfat-XXXXXX";
+        if (::mkdtemp(work) == nullptr)
+            return;
+        work_ = work;
+        image_ = work_ + "/card.img";
+        folder_ = work_ + "/card";
+        std::filesystem::create_directory(folder_);
+        {
+            std::ofstream out(image_, std::ios::binary);
+        }
+        std::filesystem::resize_file(image_, megabytes * 1024 * 1024);
+        if (!shell("mkfs.exfat '" + image_ + "' >/dev/null 2>&1")) {
+            std::fprintf(stderr, "  skipped: mkfs.exfat failed (exfatprogs)\n");
+            return;
+        }
+        loop_ = output("losetup -f --show '" + image_ + "' 2>/dev/null");
+        if (loop_.empty()) {
+            std::fprintf(stderr, "  skipped: no loop device\n");
+            return;
+        }
+        if (!shell("mount.exfat-fuse '" + loop_ + "' '" + folder_ + "' >/dev/null 2>&1")) {
+            std::fprintf(stderr, "  skipped: mount.exfat-fuse failed (exfat-fuse, /dev/fuse)\n");
+            return;
+        }
+        mounted_ = true;
+    }
+    ~ExfatMount()
+    {
+        if (mounted_)
+            (void)shell("umount '" + folder_ + "' || umount -l '" + folder_ + "'");
+        if (!loop_.empty())
+            (void)shell("losetup -d '" + loop_ + "'");
+        if (!work_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(work_, ignored);
+        }
+    }
+    ExfatMount(const ExfatMount&) = delete;
+    ExfatMount& operator=(const ExfatMount&) = delete;
+
+    [[nodiscard]] bool mounted() const { return mounted_; }
+    [[nodiscard]] const std::string& folder() const { return folder_; }
+
+private:
+    static bool shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+    static std::string output(const std::string& command)
+    {
+        std::string text;
+        if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+                text += buffer;
+            ::pclose(pipe);
+        }
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        return text;
+    }
+
+    std::string work_;
+    std::string image_;
+    std::string folder_;
+    std::string loop_;
+    bool mounted_ = false;
+};
+
+// 2N renames as a claim makes them: open(O_CREAT | O_EXCL) and close of the new name, then rename over it.
+std::uint64_t rawClaimedTwoPhase(
+    const std::string& folder, const char* from, const char* to, unsigned count, int digits)
+{
+    std::uint64_t failures = 0;
+    char source[4096];
+    char target[4096];
+    const auto claimed = [&] {
+        const int claim = ::open(target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (claim < 0)
+            return false;
+        ::close(claim);
+        return ::rename(source, target) == 0;
+    };
+    for (unsigned i = 0; i < count; ++i) {
+        std::snprintf(source, sizeof source, "%s/%s%0*u.jpg", folder.c_str(), from, digits, i);
+        std::snprintf(target, sizeof target, "%s/%s%0*u.jpg.temp", folder.c_str(), to, digits, i);
+        failures += !claimed();
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        std::snprintf(source, sizeof source, "%s/%s%0*u.jpg.temp", folder.c_str(), to, digits, i);
+        std::snprintf(target, sizeof target, "%s/%s%0*u.jpg", folder.c_str(), to, digits, i);
+        failures += !claimed();
+    }
+    return failures;
+}
+
+void benchExfatBatch(Report& report, unsigned count, int rounds)
+{
+    std::fprintf(stderr, "two-phase batch of %u files on exFAT through FUSE...\n", count);
+    const ExfatMount card(64);
+    if (!card.mounted())
+        return;
+    const int digits = 6;
+    for (unsigned i = 0; i < count; ++i)
+        writeEmpty(report, card.folder() + "/" + numberedFile("a-", i, digits, ".jpg"));
+    const auto from = [](int turn) { return turn == 0 ? "a-" : "b-"; };
+    const auto to = [](int turn) { return turn == 0 ? "b-" : "a-"; };
+    const Turns turns = takeTurns(
+        rounds,
+        [&](int turn) {
+            const auto nbChi = static_cast<std::uint8_t>(digits);
+            const kalvisto::TCmdRen command { card.folder(), { from(turn), 0, count - 1, nbChi, ".jpg" },
+                { to(turn), 0, nbChi, ".jpg" } };
+            kalvisto::LineLog log;
+            kalvisto::BatchRun run;
+            const double time = millisecondsOf([&] { run = kalvisto::executePatternRenaming(command, log); });
+            if (!log.lines.empty() || run.attempted != count)
+                report.fail("an engine rename failed on exFAT");
+            return time;
+        },
+        [&](int turn) {
+            return millisecondsOf([&] {
+                if (rawClaimedTwoPhase(card.folder(), from(turn), to(turn), count, digits) != 0)
+                    report.fail("a raw claimed rename failed on exFAT");
+            });
+        });
+    report.addAtMost("two-phase batch of " + std::to_string(count) + " files on exFAT through FUSE, engine",
+        median(turns.contender), median(turns.reference), "ms",
+        "2N open(O_EXCL), close, rename on the same mount, bare loop", 1.2);
 }
 
 // --- 2. "Numéroter la source" through the window against the engine batch of the same files.
@@ -606,6 +785,11 @@ int main(int argc, char** argv)
     Report report;
     if (wanted("batch"))
         benchEngineBatch(report, quick ? 10000 : 100000, quick ? 2 : 3);
+    if (wanted("flush"))
+        benchFlush(report, quick ? 10000 : 100000, quick ? 2 : 5);
+    if (wanted("exfat"))
+        benchExfatBatch(
+            report, 10000, quick ? 1 : 3); // exfat-fuse looks names up in a list: over a minute a batch
     if (wanted("numbering"))
         benchNumbering(report, 10000, quick ? 3 : 7);
     if (wanted("refresh"))

@@ -1,6 +1,7 @@
 # The Debian 12 packages Kalvisto needs to build and test; sourced by the other scripts.
 KALVISTO_PACKAGES=(
     g++ cmake ninja-build    # compiler and build
+    git                      # the format and tidy checks take their files from git ls-files
     qt6-base-dev             # Qt 6 Widgets and Qt Test, with the offscreen and X11 platform plugins
     libjpeg-dev              # libjpeg-turbo through the libjpeg API
     libexiv2-dev             # exiv2: when a picture was taken, from its EXIF metadata

@@ -2,8 +2,8 @@
 # Installs what is missing, checks the formatting, then builds and runs every test twice: in the normal build
 # (warnings as errors, benchmarks built) and in the AddressSanitizer + UndefinedBehaviorSanitizer build, the
 # property and crash tests among them, and the commands on real media mounted from images. Then the checks that
-# need tools of their own, each script installing what it needs: the fuzzers, the Windows build under Wine, and
-# the installed program with its package.
+# need tools of their own, each script installing what it needs: clang-tidy, the fuzzers, the Windows build
+# under Wine, and the installed program with its package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -27,7 +27,7 @@ for preset in ci asan; do
     ctest --preset "$preset" -j "$jobs"
 done
 
-for check in scripts/fuzz.sh scripts/windows-tests.sh scripts/check-install.sh; do
+for check in scripts/tidy.sh scripts/fuzz.sh scripts/windows-tests.sh scripts/check-install.sh; do
     echo "== $check"
     "$check"
 done

@@ -3,6 +3,7 @@
 // menu commands.
 #include "ui/main_window.h"
 
+#include "commands/recovery.h"
 #include "commands/source_list.h"
 #include "engine/names.h"
 #include "ui/batch_progress.h"
@@ -126,6 +127,10 @@ void TForm1::buildMenuBar()
     MenuItemNumerote->setObjectName(QStringLiteral("MenuItemNumerote"));
     MenuItemRenomme = MainMenu1->addAction(shownText(texts::kMenuItemRenomme));
     MenuItemRenomme->setObjectName(QStringLiteral("MenuItemRenomme"));
+    PopupFileListBox1 = new QMenu(this);
+    PopupFileListBox1->setObjectName(QStringLiteral("PopupFileListBox1"));
+    MenuItemRendreTemp = PopupFileListBox1->addAction(shownText(texts::kMenuItemRendreTemp));
+    MenuItemRendreTemp->setObjectName(QStringLiteral("MenuItemRendreTemp"));
     MenuItemAPropos = MainMenu1->addAction(shownText(texts::kMenuItemAPropos));
     MenuItemAPropos->setObjectName(QStringLiteral("MenuItemAPropos"));
 }
@@ -323,6 +328,11 @@ void TForm1::connectHandlers()
     onTrigger(MenuItemNumerote, &TForm1::MenuItemNumeroteClick);
     onTrigger(MenuItemRenomme, &TForm1::MenuItemRenommeClick);
     onTrigger(MenuQuitter, &TForm1::MenuQuitterClick);
+    onTrigger(MenuItemRendreTemp, &TForm1::MenuItemRendreTempClick);
+    FileListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FileListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        guard(this, [this, &position] { FileListBox1ContextPopup(FileListBox1, position); });
+    });
 
     // Raised inside setCurrentIndex, so a page changed by a handler runs this one nested in it.
     connect(NotebookOnglets, &QTabWidget::currentChanged, this,
@@ -554,6 +564,27 @@ void TForm1::FileListBox1SelectionChange([[maybe_unused]] QObject* Sender, [[may
         Image1->loadFromFile(path(FileListBox1->listedFolder(), name));
     else
         Image1->clear();
+}
+
+void TForm1::FileListBox1ContextPopup([[maybe_unused]] QObject* Sender, const QPoint& MousePos)
+{
+    // Without a journal (another computer, one removed by hand) a batch cut short shows only as its ".temp"
+    // names: the way back is offered where they are seen.
+    if (!holdsTemporaryNames(FileListBox1->names()))
+        return;
+    PopupFileListBox1->popup(FileListBox1->viewport()->mapToGlobal(MousePos));
+}
+
+void TForm1::MenuItemRendreTempClick([[maybe_unused]] QObject* Sender)
+{
+    const std::vector<std::string> names = FileListBox1->names();
+    const TemporaryNamesGivenBack result = giveBackTemporaryNames(FileListBox1->listedFolder(), names);
+    if (!result.left.empty()) {
+        showPage(NotebookRenommeAide, shownText(texts::kPageMessages));
+        const MessageLogView::FlushOnExit flushing(*renommeLog_);
+        renommeLog_->appendLine(temporaryNamesLeftLine(result.left));
+    }
+    FileListBox1->refresh();
 }
 
 } // namespace kalvisto

@@ -22,6 +22,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
+class QPoint;
 class QPushButton;
 class QStyle;
 class QTabWidget;
@@ -64,6 +65,9 @@ public:
     void MenuItemNumeroteClick(QObject* Sender = nullptr);
     void MenuItemRenommeClick(QObject* Sender = nullptr);
     void MenuQuitterClick(QObject* Sender = nullptr);
+    // The folder list's context menu: offered only while the listed folder holds names ending in ".temp".
+    void FileListBox1ContextPopup(QObject* Sender, const QPoint& MousePos);
+    void MenuItemRendreTempClick(QObject* Sender = nullptr);
     void NotebookOngletsPageChanged(QObject* Sender = nullptr);
     // Runs the command held in CmdRen into MemoRenommeMessages.
     void ExeCmdRen();
@@ -150,6 +154,9 @@ public:
     QAction* MenuItemNumerote;
     QAction* MenuItemRenomme;
     QAction* MenuItemAPropos;
+    // The folder list's context menu.
+    QMenu* PopupFileListBox1;
+    QAction* MenuItemRendreTemp;
 
     // The last pattern renaming and the last numbering, for their undos.
     TCmdRen CmdRen;

@@ -13,6 +13,17 @@ const std::string_view kMenuQuitter = "Quitter";
 const std::string_view kMenuItemNumerote = "Numérote";
 const std::string_view kMenuItemRenomme = "Renomme";
 const std::string_view kMenuItemAPropos = "A propos";
+const std::string_view kMenuItemRendreTemp = "Rendre leur nom aux fichiers .temp";
+const std::string_view kRecoveryTitle = "Renommage interrompu";
+const std::string_view kRecoveryIntro
+    = "Un renommage a été interrompu avant sa fin, le programme ayant été arrêté. Certains fichiers ont "
+      "encore un nom temporaire.";
+const std::string_view kRecoveryFolder = "Dossier : ";
+const std::string_view kRecoveryCommand = "Commande : ";
+const std::string_view kRecoveryFinish = "Terminer le renommage";
+const std::string_view kRecoveryGiveBack = "Rendre les anciens noms";
+const std::string_view kJournalSetAside
+    = "Le journal d'un renommage interrompu est illisible ; il a été mis de côté sans être lu : ";
 
 const std::string_view kPageNumerote = "Numérote";
 const std::string_view kPageRenomme = "Renomme";

@@ -16,6 +16,15 @@ extern const std::string_view kMenuQuitter;
 extern const std::string_view kMenuItemNumerote;
 extern const std::string_view kMenuItemRenomme;
 extern const std::string_view kMenuItemAPropos;
+extern const std::string_view kMenuItemRendreTemp;
+// The start-up question about a batch cut short, and its answers.
+extern const std::string_view kRecoveryTitle;
+extern const std::string_view kRecoveryIntro;
+extern const std::string_view kRecoveryFolder;
+extern const std::string_view kRecoveryCommand;
+extern const std::string_view kRecoveryFinish;
+extern const std::string_view kRecoveryGiveBack;
+extern const std::string_view kJournalSetAside;
 
 // The captions of the pages, by which the pages are found.
 extern const std::string_view kPageNumerote;

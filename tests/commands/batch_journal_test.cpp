@@ -136,8 +136,9 @@ TEST_F(JournalTest, AStopRequestedAsBySignalActsAsInterrompreAndIsIgnoredOutside
     const kalvisto::EntryListBatch batch(entries);
     Watch signalAtTwo([](kalvisto::BatchPhase phase, std::uint64_t done) {
         EXPECT_TRUE(kalvisto::batchRunning());
-        if (phase == kalvisto::BatchPhase::One && done == 2)
+        if (phase == kalvisto::BatchPhase::One && done == 2) {
             EXPECT_TRUE(kalvisto::requestBatchStop());
+        }
         return true;
     });
     kalvisto::LineLog log;

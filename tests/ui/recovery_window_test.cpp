@@ -1,0 +1,128 @@
+// The window's side of a batch cut short: the start-up question, which names the folder and the command and
+// carries out the answer into the command's page log, and the folder list's context menu that gives ".temp"
+// names back when no journal is left.
+#include "commands/recovery.h"
+#include "engine/batch_journal.h"
+#include "tests/support/temp_folder.h"
+#include "ui/main_window.h"
+#include "ui/recovery_question.h"
+#include "ui/working_folder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+using kalvisto::testing::TempFolder;
+
+class RecoveryWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startUpAsksAboutACutBatchAndCarriesOutTheAnswer();
+    void anUnreadableJournalIsReportedAndSetAside();
+    void contextMenuGivesTemporaryNamesBack();
+};
+
+namespace {
+
+// A numbering of a, b, c cut between its phases: every file under its temporary name.
+void cutNumbering(const TempFolder& folder, const std::string& journals)
+{
+    std::vector<kalvisto::BatchEntry> entries;
+    for (const char* name : { "a", "b", "c" }) {
+        folder.write(std::string(name) + ".temp", name);
+        entries.push_back(
+            { folder.at(name), folder.at(std::string(name) + ".temp"), folder.at(std::string("1-") + name) });
+    }
+    const kalvisto::JournalTitle title { kalvisto::JournalCommand::Numbering, folder.path(),
+        kalvisto::describeNumbering("1-a", 3) };
+    std::filesystem::create_directories(journals);
+    std::ofstream(journals + "/batch-1-0.journal", std::ios::binary)
+        << kalvisto::detail::encodeJournalStart(title, kalvisto::EntryListBatch(entries))
+        << kalvisto::detail::encodeJournalPhaseOneOver(3, 3, { { 0, 3 } });
+}
+
+} // namespace
+
+void RecoveryWindowTest::startUpAsksAboutACutBatchAndCarriesOutTheAnswer()
+{
+    for (const auto answer : { kalvisto::RecoveryAnswer::Later, kalvisto::RecoveryAnswer::GiveBack,
+             kalvisto::RecoveryAnswer::Finish }) {
+        const TempFolder folder;
+        const TempFolder state;
+        const std::string journals = state.at("kalvisto");
+        cutNumbering(folder, journals);
+        kalvisto::TForm1 window;
+        std::vector<QString> asked;
+        kalvisto::askAboutCutBatches(
+            window, journals,
+            [&](QWidget*, const QString& text) {
+                asked.push_back(text);
+                return answer;
+            },
+            [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); });
+        QCOMPARE(asked.size(), std::size_t { 1 });
+        QVERIFY(asked[0].contains(QString::fromStdString(folder.path())));
+        QVERIFY(asked[0].contains(QStringLiteral("Numéroter la source : 3 fichiers, à partir de « 1-a »")));
+        const std::set<std::string> expected = answer == kalvisto::RecoveryAnswer::Later
+            ? std::set<std::string> { "a.temp", "b.temp", "c.temp" }
+            : answer == kalvisto::RecoveryAnswer::GiveBack ? std::set<std::string> { "a", "b", "c" }
+                                                           : std::set<std::string> { "1-a", "1-b", "1-c" };
+        QCOMPARE(folder.names(), expected);
+        // Nothing failed, so the page's log got no line; asked later, the journal waits for the next start.
+        QCOMPARE(window.MemoNumeroteMessages->toPlainText(), QString());
+        QCOMPARE(std::filesystem::exists(journals), answer == kalvisto::RecoveryAnswer::Later);
+    }
+}
+
+void RecoveryWindowTest::anUnreadableJournalIsReportedAndSetAside()
+{
+    const TempFolder state;
+    const std::string journals = state.at("kalvisto");
+    std::filesystem::create_directories(journals);
+    std::ofstream(journals + "/batch-7-0.journal") << "not a journal";
+    kalvisto::TForm1 window;
+    std::vector<QString> told;
+    kalvisto::askAboutCutBatches(
+        window, journals, [](QWidget*, const QString&) { return kalvisto::RecoveryAnswer::Finish; },
+        [&](QWidget*, const QString& text) { told.push_back(text); });
+    QCOMPARE(told.size(), std::size_t { 1 });
+    QVERIFY(told[0].endsWith(QString::fromStdString(journals + "/batch-7-0.journal.illisible")));
+    QVERIFY(std::filesystem::exists(journals + "/batch-7-0.journal.illisible"));
+}
+
+void RecoveryWindowTest::contextMenuGivesTemporaryNamesBack()
+{
+    const TempFolder folder;
+    folder.write("a.jpg");
+    kalvisto::TForm1 window;
+    window.show();
+    QString chosen = QString::fromStdString(folder.path());
+    window.DirectoryEdit1AcceptDirectory(&window, chosen);
+    // No ".temp" name: no menu.
+    window.FileListBox1ContextPopup(window.FileListBox1, QPoint(5, 5));
+    QVERIFY(!window.PopupFileListBox1->isVisible());
+
+    folder.write("b.jpg.temp", "b");
+    folder.write("a.jpg.temp", "other a");
+    window.FileListBox1->refresh();
+    window.FileListBox1ContextPopup(window.FileListBox1, QPoint(5, 5));
+    QVERIFY(window.PopupFileListBox1->isVisible());
+    QCOMPARE(window.MenuItemRendreTemp->text(), QStringLiteral("Rendre leur nom aux fichiers .temp"));
+    window.PopupFileListBox1->hide();
+    window.MenuItemRendreTemp->trigger();
+    QCOMPARE(folder.names(), (std::set<std::string> { "a.jpg", "a.jpg.temp", "b.jpg" }));
+    QCOMPARE(window.MemoRenommeMessages->toPlainText(),
+        QStringLiteral("1 fichier garde son nom .temp, le nom sans .temp étant pris : « a.jpg.temp »\n"));
+    QCOMPARE(window.FileListBox1->names(), (std::vector<std::string> { "a.jpg", "a.jpg.temp", "b.jpg" }));
+}
+
+QTEST_MAIN(RecoveryWindowTest)
+
+#include "recovery_window_test.moc"
