@@ -4,12 +4,13 @@
 // fails on a time; it fails only when the work itself goes wrong (a rename that should succeed, a list that
 // is short).
 //
-//   kalvisto_bench [--quick] [--only batch|flush|exfat|numbering|refresh|preview|worst|startup]
+//   kalvisto_bench [--quick] [--only batch|journal|flush|exfat|numbering|refresh|preview|worst|startup]
 //   (--quick: smaller folders and fewer rounds, for a look at the table only)
 #include "app/desktop_integration.h"
 #include "bench/bench_support.h"
 #include "commands/numbering.h"
 #include "commands/pattern_renaming.h"
+#include "engine/batch_journal.h"
 #include "engine/batch_rename.h"
 #include "engine/names.h"
 #include "engine/rename_primitive.h"
@@ -179,6 +180,54 @@ void benchEngineBatch(Report& report, unsigned count, int rounds)
     report.addAtMost("two-phase batch of " + std::to_string(count) + " files, engine",
         median(turns.contender), median(turns.reference), "ms", "2N renameat2(RENAME_NOREPLACE), bare loop",
         1.10);
+}
+
+// --- 1a. The journal of a batch (written and flushed before the first rename, told when phase one is over,
+// removed at the end) against the same engine batch without it.
+
+void benchJournal(Report& report, unsigned count, int rounds)
+{
+    std::fprintf(stderr, "journal of a batch of %u files...\n", count);
+    const int digits = 6;
+    const TempFolder folder;
+    for (unsigned i = 0; i < count; ++i)
+        writeEmpty(report, folder.at(numberedFile("a-", i, digits, ".jpg")));
+    const auto from = [](int turn) { return turn == 0 ? "a-" : "b-"; };
+    const auto to = [](int turn) { return turn == 0 ? "b-" : "a-"; };
+    const auto command = [&](int turn) {
+        const auto nbChi = static_cast<std::uint8_t>(digits);
+        return kalvisto::TCmdRen { folder.path(), { from(turn), 0, count - 1, nbChi, ".jpg" },
+            { to(turn), 0, nbChi, ".jpg" } };
+    };
+    const Turns turns = takeTurns(
+        rounds,
+        [&](int turn) {
+            const kalvisto::TCmdRen shift = command(turn);
+            kalvisto::LineLog log;
+            kalvisto::BatchRun run;
+            // The journal's flush would otherwise commit the renames of the turn before, not its own bytes.
+            ::sync();
+            const double time = millisecondsOf([&] { run = kalvisto::executePatternRenaming(shift, log); });
+            if (!log.lines.empty() || run.attempted != count)
+                report.fail("a journalled rename failed");
+            return time;
+        },
+        [&](int turn) {
+            const kalvisto::TCmdRen shift = command(turn);
+            const kalvisto::PatternBatch batch(shift);
+            kalvisto::LineLog log;
+            kalvisto::BatchRun run;
+            ::sync();
+            const double time = millisecondsOf([&] {
+                run = kalvisto::runBatch(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
+            });
+            if (!log.lines.empty() || run.attempted != count)
+                report.fail("an engine rename failed");
+            return time;
+        });
+    report.addAtMost("two-phase batch of " + std::to_string(count) + " files, with its journal",
+        median(turns.contender), median(turns.reference), "ms",
+        "the same engine batch without a journal, in the journal folder " + kalvisto::journalFolder(), 1.05);
 }
 
 // --- 1b. The flush of the changed folder at the end of a batch, against the same batch without it.
@@ -785,6 +834,8 @@ int main(int argc, char** argv)
     Report report;
     if (wanted("batch"))
         benchEngineBatch(report, quick ? 10000 : 100000, quick ? 2 : 3);
+    if (wanted("journal"))
+        benchJournal(report, quick ? 10000 : 100000, quick ? 2 : 5);
     if (wanted("flush"))
         benchFlush(report, quick ? 10000 : 100000, quick ? 2 : 5);
     if (wanted("exfat"))

@@ -354,9 +354,12 @@ public:
         return true;
     }
 
+    // Not flushed: that would make the file system commit every rename of phase one there and then, a cost of
+    // its own on a large batch. A kill or a logout keeps what was written all the same; after a power cut
+    // without it, files already finished are reported by the recovery instead of being moved.
     void append(const std::string& bytes)
     {
-        if (isOpen() && !(write(bytes) && flush())) {
+        if (isOpen() && !write(bytes)) {
             // A journal that no longer tells the truth must not be found at the next start.
             remove();
         }
@@ -530,24 +533,31 @@ namespace detail {
 
 std::string encodeJournalStart(const JournalTitle& title, const Batch& batch)
 {
-    std::string payload;
-    payload.push_back(static_cast<char>(kStartRecord));
-    payload.push_back(static_cast<char>(title.command));
-    putText(payload, title.folder);
-    putText(payload, title.description);
     const std::uint64_t total = batch.size();
-    putVarint(payload, total);
+    // One buffer for the whole journal, the record's length written in once its bytes are: a batch of a
+    // hundred thousand entries is then one allocation and no copy.
+    std::string bytes(kMagic);
+    bytes.reserve(kMagic.size() + 64 + title.folder.size() + title.description.size() + total * 32);
+    const std::size_t start = bytes.size();
+    putFixed(bytes, 0, 4);
+    bytes.push_back(static_cast<char>(kStartRecord));
+    bytes.push_back(static_cast<char>(title.command));
+    putText(bytes, title.folder);
+    putText(bytes, title.description);
+    putVarint(bytes, total);
     BatchEntry entry;
     BatchEntry previous;
     for (std::uint64_t index = 0; index < total; ++index) {
         batch.entryAt(index, entry);
-        putPath(payload, entry.current, { previous.current });
-        putPath(payload, entry.final, { previous.final, entry.current });
-        putPath(payload, entry.temporary, { previous.temporary, entry.current, entry.final });
+        putPath(bytes, entry.current, { previous.current });
+        putPath(bytes, entry.final, { previous.final, entry.current });
+        putPath(bytes, entry.temporary, { previous.temporary, entry.current, entry.final });
         std::swap(previous, entry);
     }
-    std::string bytes(kMagic);
-    putRecord(bytes, payload);
+    const std::size_t length = bytes.size() - start - 4;
+    for (int index = 0; index < 4; ++index)
+        bytes[start + static_cast<std::size_t>(index)] = static_cast<char>((length >> (8 * index)) & 0xff);
+    putFixed(bytes, checksum(std::string_view(bytes).substr(start)), 8);
     return bytes;
 }
 
