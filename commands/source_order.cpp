@@ -56,7 +56,8 @@ SortOutcome sortByDateTaken(NameList& source, std::string_view folder, SortProgr
 {
     std::vector<std::string> names = namesOf(source);
     const std::uint64_t total = names.size();
-    const std::uint64_t every = progress != nullptr ? std::max<std::uint64_t>(progress->reportEvery(), 1) : 0;
+    const std::uint64_t every
+        = progress != nullptr ? std::max<std::uint64_t>(progress->filesPerReport(), 1) : 0;
 
     // A name that stands at several positions is read once.
     std::unordered_map<std::string, std::optional<PhotoDate>> read;

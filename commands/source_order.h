@@ -17,10 +17,10 @@ namespace kalvisto {
 class SortProgress {
 public:
     virtual ~SortProgress() = default;
-    // Called before the first file is read and then every reportEvery() files. Returning false stops the
-    // sort, which then leaves the source as it was.
+    // Called before the first file is read, then every filesPerReport() files, and once all are read.
+    // Returning false stops the sort, which then leaves the source as it was.
     [[nodiscard]] virtual bool carryOn(std::uint64_t done, std::uint64_t total) = 0;
-    [[nodiscard]] virtual std::uint64_t reportEvery() const { return 64; }
+    [[nodiscard]] virtual std::uint64_t filesPerReport() const { return 64; }
 };
 
 enum class SortOutcome { Sorted, Interrupted };

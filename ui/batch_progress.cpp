@@ -75,22 +75,50 @@ std::uint64_t BatchProgressDialog::reportEvery() const
     return stopAfter_ ? 1 : kProgressStep;
 }
 
+std::uint64_t BatchProgressDialog::filesPerReport() const
+{
+    // Reading a file's date costs tens of microseconds, a rename ten: the dialog hears from a sort about as
+    // often as from a batch.
+    return stopAfter_ ? 1 : 256;
+}
+
+void BatchProgressDialog::makeDialog(const QString& label)
+{
+    // Made at the first report, which starts the dialog's clock: it shows itself once the work has run for
+    // showAfterMs_ and is not about to end.
+    dialog_ = std::make_unique<BatchDialog>(label, shownText(texts::kProgressInterrupt), 2 * kStepsPerPhase,
+        window_, [this] { return phase_ == BatchPhase::One && !interrupted_; });
+    dialog_->setWindowTitle(shownText(texts::kWindowCaption));
+    dialog_->setWindowModality(Qt::WindowModal);
+    dialog_->setMinimumDuration(showAfterMs_);
+    dialog_->setAutoClose(false);
+    dialog_->setAutoReset(false);
+    dialog_->setValue(0);
+}
+
+bool BatchProgressDialog::carryOn(std::uint64_t done, std::uint64_t total)
+{
+    // A sort has one stage, which can always be stopped: it fills the whole bar.
+    const QString label = shownText(texts::sortProgressLabel(done, total));
+    if (!dialog_)
+        makeDialog(label);
+    if (stopAfter_ && done >= *stopAfter_)
+        dialog_->cancel();
+    dialog_->setLabelText(label);
+    const std::uint64_t part = total == 0 ? 0 : done * 2 * kStepsPerPhase / total;
+    dialog_->setValue(static_cast<int>(part));
+    if (dialog_->wasCanceled()) {
+        interrupted_ = true;
+        return false;
+    }
+    return true;
+}
+
 bool BatchProgressDialog::carryOn(BatchPhase phase, std::uint64_t done, std::uint64_t total)
 {
     const bool phaseTwo = phase == BatchPhase::Two;
-    if (!dialog_) {
-        // Made at the first report, which starts the dialog's clock: it shows itself once the batch has
-        // run for showAfterMs_ and is not about to end.
-        dialog_ = std::make_unique<BatchDialog>(shownText(texts::progressLabel(phaseTwo, done, total)),
-            shownText(texts::kProgressInterrupt), 2 * kStepsPerPhase, window_,
-            [this] { return phase_ == BatchPhase::One && !interrupted_; });
-        dialog_->setWindowTitle(shownText(texts::kWindowCaption));
-        dialog_->setWindowModality(Qt::WindowModal);
-        dialog_->setMinimumDuration(showAfterMs_);
-        dialog_->setAutoClose(false);
-        dialog_->setAutoReset(false);
-        dialog_->setValue(0);
-    }
+    if (!dialog_)
+        makeDialog(shownText(texts::progressLabel(phaseTwo, done, total)));
     if (phaseTwo && phase_ == BatchPhase::One) {
         // Phase two must run to its end: stopping it would leave files under their temporary names, so it
         // offers no button.

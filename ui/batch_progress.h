@@ -1,8 +1,11 @@
 // The progress of a long batch: a window-modal dialog that appears only when a batch runs long enough to be
 // noticed, and whose button "Interrompre" stops phase one before its next entry. The engine then finishes the
-// entries already attempted, so an interrupted batch leaves no file under its temporary name.
+// entries already attempted, so an interrupted batch leaves no file under its temporary name. A sort of the
+// source that reads the pictures' dates reports to the same dialog; "Interrompre" stops it before the list
+// changes.
 #pragma once
 
+#include "commands/source_order.h"
 #include "engine/batch_rename.h"
 
 #include <cstdint>
@@ -11,11 +14,12 @@
 #include <optional>
 
 class QProgressDialog;
+class QString;
 class QWidget;
 
 namespace kalvisto {
 
-class BatchProgressDialog final : public BatchProgress {
+class BatchProgressDialog final : public BatchProgress, public SortProgress {
 public:
     // A batch that ends sooner than this never shows the dialog.
     static constexpr int kShowAfterMs = 500;
@@ -30,11 +34,16 @@ public:
 
     [[nodiscard]] bool carryOn(BatchPhase phase, std::uint64_t done, std::uint64_t total) override;
     [[nodiscard]] std::uint64_t reportEvery() const override;
+    // A sort, which counts the files it has read; stopAfter counts them too.
+    [[nodiscard]] bool carryOn(std::uint64_t done, std::uint64_t total) override;
+    [[nodiscard]] std::uint64_t filesPerReport() const override;
 
-    // Whether the user stopped phase one.
+    // Whether the user stopped phase one, or the sort.
     [[nodiscard]] bool interrupted() const { return interrupted_; }
 
 private:
+    void makeDialog(const QString& label);
+
     QWidget* window_;
     int showAfterMs_;
     std::optional<std::uint64_t> stopAfter_;

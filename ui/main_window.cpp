@@ -5,6 +5,7 @@
 
 #include "commands/recovery.h"
 #include "commands/source_list.h"
+#include "commands/source_order.h"
 #include "engine/names.h"
 #include "ui/batch_progress.h"
 #include "ui/client_area_style.h"
@@ -102,6 +103,7 @@ TForm1::TForm1(BatchProgressFactory makeProgress)
     setWindowTitle(shownText(texts::kWindowCaption));
     buildMenuBar();
     buildClientArea();
+    buildSourceMenu();
     chainTabOrder();
     numeroteLog_.emplace(*MemoNumeroteMessages);
     renommeLog_.emplace(*MemoRenommeMessages);
@@ -306,6 +308,27 @@ void TForm1::chainTabOrder()
     }
 }
 
+void TForm1::buildSourceMenu()
+{
+    // The source's orders live in a context menu and its drag gestures, so the page keeps its layout. A menu
+    // like the menu bar's, in the platform's face: it belongs to the window, not to the client area.
+    PopupMenuSource = new QMenu(this);
+    PopupMenuSource->setObjectName(QStringLiteral("PopupMenuSource"));
+    const auto item = [this](std::string_view text, const char* name) {
+        QAction* action = PopupMenuSource->addAction(shownText(text));
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    MenuItemTrierParDate = item(texts::kMenuItemTrierParDate, "MenuItemTrierParDate");
+    MenuItemTrierParNom = item(texts::kMenuItemTrierParNom, "MenuItemTrierParNom");
+    MenuItemInverser = item(texts::kMenuItemInverser, "MenuItemInverser");
+    FileListBoxSelection->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    FileListBox1->setDraggable(true);
+    FileListBoxSelection->setDraggable(true);
+    FileListBoxSelection->acceptDropsFrom({ FileListBoxSelection, FileListBox1 });
+}
+
 void TForm1::connectHandlers()
 {
     const auto onClick = [this](QPushButton* button, void (TForm1::*handler)(QObject*)) {
@@ -328,6 +351,20 @@ void TForm1::connectHandlers()
     onTrigger(MenuItemNumerote, &TForm1::MenuItemNumeroteClick);
     onTrigger(MenuItemRenomme, &TForm1::MenuItemRenommeClick);
     onTrigger(MenuQuitter, &TForm1::MenuQuitterClick);
+    onTrigger(MenuItemTrierParDate, &TForm1::MenuItemTrierParDateClick);
+    onTrigger(MenuItemTrierParNom, &TForm1::MenuItemTrierParNomClick);
+    onTrigger(MenuItemInverser, &TForm1::MenuItemInverserClick);
+    // The position comes in the coordinates of the list's viewport. popup() rather than exec(): the menu
+    // runs in the window's own event loop.
+    connect(FileListBoxSelection, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        guard(
+            this, [this, &at] { PopupMenuSource->popup(FileListBoxSelection->viewport()->mapToGlobal(at)); });
+    });
+    connect(FileListBoxSelection, &NameListBox::namesDropped, this,
+        [this](const NameListBox* from, std::size_t before) {
+            guard(this,
+                [this, from, before] { FileListBoxSelectionDragDrop(FileListBoxSelection, from, before); });
+        });
     onTrigger(MenuItemRendreTemp, &TForm1::MenuItemRendreTempClick);
     FileListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FileListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
@@ -476,6 +513,33 @@ void TForm1::ButtonRetirerSelectionClick([[maybe_unused]] QObject* Sender)
 void TForm1::ButtonPermuteClick([[maybe_unused]] QObject* Sender)
 {
     rotateSelection(*FileListBoxSelection);
+}
+
+void TForm1::MenuItemTrierParDateClick([[maybe_unused]] QObject* Sender)
+{
+    // Interrupted, the sort has left the source as it was: there is nothing more to do either way.
+    const std::unique_ptr<BatchProgressDialog> progress = makeProgress_(this);
+    [[maybe_unused]] const SortOutcome outcome
+        = sortByDateTaken(*FileListBoxSelection, workingFolder_, progress.get());
+}
+
+void TForm1::MenuItemTrierParNomClick([[maybe_unused]] QObject* Sender)
+{
+    sortByName(*FileListBoxSelection, [](std::vector<std::string>& names) { sortForDisplay(names); });
+}
+
+void TForm1::MenuItemInverserClick([[maybe_unused]] QObject* Sender)
+{
+    reverseOrder(*FileListBoxSelection);
+}
+
+void TForm1::FileListBoxSelectionDragDrop(
+    [[maybe_unused]] QObject* Sender, const NameListBox* From, std::size_t Before)
+{
+    if (From == FileListBoxSelection)
+        moveSelection(*FileListBoxSelection, Before);
+    else if (From == FileListBox1)
+        appendSelection(*FileListBox1, *FileListBoxSelection);
 }
 
 void TForm1::ButtonNumeroteClick([[maybe_unused]] QObject* Sender)

@@ -65,6 +65,14 @@ public:
     void MenuItemNumeroteClick(QObject* Sender = nullptr);
     void MenuItemRenommeClick(QObject* Sender = nullptr);
     void MenuQuitterClick(QObject* Sender = nullptr);
+    // The context menu of the source list.
+    void MenuItemTrierParDateClick(QObject* Sender = nullptr);
+    void MenuItemTrierParNomClick(QObject* Sender = nullptr);
+    void MenuItemInverserClick(QObject* Sender = nullptr);
+    // The selected entries of From were dropped on the source list before its entry at position Before:
+    // from the source list itself they move there; from the folder list they are appended, as
+    // "Ajouter la sélection à la source" appends them.
+    void FileListBoxSelectionDragDrop(QObject* Sender, const NameListBox* From, std::size_t Before);
     // The folder list's context menu: offered only while the listed folder holds names ending in ".temp".
     void FileListBox1ContextPopup(QObject* Sender, const QPoint& MousePos);
     void MenuItemRendreTempClick(QObject* Sender = nullptr);
@@ -147,6 +155,12 @@ public:
     QWidget* PageAPropos;
     QPlainTextEdit* MemoAPropos;
 
+    // The context menu of the source list, opened over it.
+    QMenu* PopupMenuSource;
+    QAction* MenuItemTrierParDate;
+    QAction* MenuItemTrierParNom;
+    QAction* MenuItemInverser;
+
     // The menu bar.
     QMenuBar* MainMenu1;
     QMenu* MemuFichier;
@@ -167,6 +181,7 @@ private:
     void buildPageNumerote();
     void buildPageRenomme();
     void buildMenuBar();
+    void buildSourceMenu();
     void chainTabOrder();
     void connectHandlers();
 

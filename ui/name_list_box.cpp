@@ -5,8 +5,11 @@
 #include "ui/shown_text.h"
 
 #include <QAbstractListModel>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 
@@ -14,6 +17,12 @@
 #include <utility>
 
 namespace kalvisto {
+
+namespace {
+
+constexpr const char* kNamesMimeType = "application/x-kalvisto-names";
+
+} // namespace
 
 // The names of a list, one row each. Every change is made in as few model steps as possible: one reset to
 // replace them all, one insertion for many appended names, so that 100,000 names fill the view at once.
@@ -41,8 +50,46 @@ public:
     {
         if (!index.isValid())
             return Qt::NoItemFlags;
-        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+        const Qt::ItemFlags always = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+        return draggable ? always | Qt::ItemIsDragEnabled : always;
     }
+
+    // A drag carries which list it left, not the names: the list that takes the drop reads the dragged
+    // names, as bytes, from that list's selection, the one place where it lives.
+    [[nodiscard]] QStringList mimeTypes() const override { return { QLatin1String(kNamesMimeType) }; }
+
+    [[nodiscard]] QMimeData* mimeData(const QModelIndexList& indexes) const override
+    {
+        if (indexes.isEmpty())
+            return nullptr;
+        auto* data = new QMimeData;
+        data->setData(
+            QLatin1String(kNamesMimeType), QByteArray::number(reinterpret_cast<quintptr>(parent())));
+        return data;
+    }
+
+    [[nodiscard]] Qt::DropActions supportedDragActions() const override
+    {
+        return Qt::CopyAction | Qt::MoveAction;
+    }
+    [[nodiscard]] Qt::DropActions supportedDropActions() const override
+    {
+        return Qt::CopyAction | Qt::MoveAction;
+    }
+
+    [[nodiscard]] bool canDropMimeData(
+        const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const override
+    {
+        return data != nullptr && data->hasFormat(QLatin1String(kNamesMimeType));
+    }
+
+    // The list control takes the drop itself (NameListBox::dropEvent).
+    bool dropMimeData(const QMimeData*, Qt::DropAction, int, int, const QModelIndex&) override
+    {
+        return false;
+    }
+
+    bool draggable = false;
 
     void setNames(std::vector<std::string> names)
     {
@@ -130,6 +177,98 @@ NameListBox::NameListBox(QWidget* parent)
 }
 
 NameListBox::~NameListBox() = default;
+
+void NameListBox::setDraggable(bool draggable)
+{
+    model_->draggable = draggable;
+    setDragEnabled(draggable);
+    updateDragDropMode();
+}
+
+void NameListBox::acceptDropsFrom(std::vector<const NameListBox*> sources)
+{
+    dropSources_ = std::move(sources);
+    setAcceptDrops(!dropSources_.empty());
+    setDropIndicatorShown(!dropSources_.empty());
+    updateDragDropMode();
+}
+
+void NameListBox::updateDragDropMode()
+{
+    const bool drops = !dropSources_.empty();
+    if (model_->draggable)
+        setDragDropMode(drops ? QAbstractItemView::DragDrop : QAbstractItemView::DragOnly);
+    else
+        setDragDropMode(drops ? QAbstractItemView::DropOnly : QAbstractItemView::NoDragDrop);
+    // The dropped entries are moved or appended by the list's owner, never removed by the drag itself.
+    setDefaultDropAction(Qt::CopyAction);
+}
+
+const NameListBox* NameListBox::dragSource(const QMimeData* data) const
+{
+    if (data == nullptr || !data->hasFormat(QLatin1String(kNamesMimeType)))
+        return nullptr;
+    bool read = false;
+    const quintptr from = data->data(QLatin1String(kNamesMimeType)).toULongLong(&read);
+    if (!read)
+        return nullptr;
+    for (const NameListBox* source : dropSources_) {
+        if (reinterpret_cast<quintptr>(source) == from)
+            return source;
+    }
+    return nullptr;
+}
+
+std::size_t NameListBox::dropPosition(QPoint at) const
+{
+    // Above the middle of a row is before it, below is after it, as the drop indicator shows it; under the
+    // last row, the end.
+    const QModelIndex index = indexAt(at);
+    if (!index.isValid())
+        return count();
+    const auto row = static_cast<std::size_t>(index.row());
+    return at.y() < visualRect(index).center().y() ? row : row + 1;
+}
+
+void NameListBox::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (dragSource(event->mimeData()) == nullptr) {
+        event->ignore();
+        return;
+    }
+    QListView::dragEnterEvent(event);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void NameListBox::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (dragSource(event->mimeData()) == nullptr) {
+        event->ignore();
+        return;
+    }
+    // The view draws the drop indicator; the drop is accepted anywhere in the list.
+    QListView::dragMoveEvent(event);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void NameListBox::dropEvent(QDropEvent* event)
+{
+    const NameListBox* source = dragSource(event->mimeData());
+    if (source == nullptr) {
+        event->ignore();
+        return;
+    }
+    const std::size_t before = dropPosition(event->position().toPoint());
+    // Told as a copy, so that the drag leaves the list it came from as it is.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    stopAutoScroll();
+    setState(QAbstractItemView::NoState);
+    viewport()->update();
+    Q_EMIT namesDropped(source, before);
+}
 
 std::size_t NameListBox::count() const
 {

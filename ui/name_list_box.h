@@ -5,10 +5,13 @@
 #include "commands/source_list.h"
 
 #include <QListView>
+#include <QPoint>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+class QMimeData;
 
 namespace kalvisto {
 
@@ -40,10 +43,19 @@ public:
     // list of 100,000 names costs one look per range, not a pass over every position.
     [[nodiscard]] std::optional<std::size_t> firstSelectedPosition() const;
 
+    // Drag and drop: whether the user can drag this list's selected entries, and the lists (this one among
+    // them, for a move inside it) whose dragged entries it takes. A drop raises namesDropped and changes
+    // nothing by itself.
+    void setDraggable(bool draggable);
+    void acceptDropsFrom(std::vector<const NameListBox*> sources);
+
 Q_SIGNALS:
     // The user changed the selection with the mouse or the keyboard (for an arrow key even when the selection
     // stays the same). Never raised by the program's own changes.
     void userSelectionChanged();
+    // The selected entries of source were dropped on this list, before its entry at position before (count:
+    // at the end).
+    void namesDropped(const kalvisto::NameListBox* source, std::size_t before);
 
 protected:
     // The user's gestures: each one that changes the selection notifies once, after the view has applied it.
@@ -53,13 +65,22 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // The list a drag came from, when it is one this list takes drops from.
+    [[nodiscard]] const NameListBox* dragSource(const QMimeData* data) const;
+    [[nodiscard]] std::size_t dropPosition(QPoint at) const;
+    void updateDragDropMode();
+
     enum class Notify { IfChanged, Always };
     template <typename Gesture> void runGesture(Notify notify, const Gesture& gesture);
     void ensureFlags() const;
 
     NameListModel* model_;
+    std::vector<const NameListBox*> dropSources_;
     // The selected flags, derived from the selection model (the one place where they live) and rebuilt
     // lazily after a selection change, so that a scan of every position costs one pass, not one search of
     // the selection per position. The list's own edits keep it in step instead of dropping it.

@@ -203,6 +203,15 @@ std::string progressLabel(bool phaseTwo, std::uint64_t done, std::uint64_t total
         + std::to_string(done) + " sur " + std::to_string(total);
 }
 
+const std::string_view kMenuItemTrierParDate = "Trier par date de prise de vue";
+const std::string_view kMenuItemTrierParNom = "Trier par nom";
+const std::string_view kMenuItemInverser = "Inverser l'ordre";
+
+std::string sortProgressLabel(std::uint64_t done, std::uint64_t total)
+{
+    return "Lecture des dates de prise de vue\n" + std::to_string(done) + " sur " + std::to_string(total);
+}
+
 std::string interruptedLine(std::uint64_t notAttempted, std::uint64_t total)
 {
     return "*** Interrompu: " + std::to_string(notAttempted) + " renommages sur " + std::to_string(total)

@@ -83,6 +83,12 @@ extern const std::array<std::string_view, 22> kExampleLines;
 extern const std::string_view kProgressInterrupt;
 // The label of the progress dialog: the phase, then how many entries of the phase are done out of how many.
 [[nodiscard]] std::string progressLabel(bool phaseTwo, std::uint64_t done, std::uint64_t total);
+// The context menu of the source list, and the label of the progress dialog while a sort reads the dates of
+// done of its total files.
+extern const std::string_view kMenuItemTrierParDate;
+extern const std::string_view kMenuItemTrierParNom;
+extern const std::string_view kMenuItemInverser;
+[[nodiscard]] std::string sortProgressLabel(std::uint64_t done, std::uint64_t total);
 // The log line after an interrupted batch: notAttempted of total renames were not attempted.
 [[nodiscard]] std::string interruptedLine(std::uint64_t notAttempted, std::uint64_t total);
 

@@ -130,7 +130,7 @@ public:
         EXPECT_EQ(total, 7U);
         return done < at_;
     }
-    std::uint64_t reportEvery() const override { return 2; }
+    std::uint64_t filesPerReport() const override { return 2; }
 
     std::vector<std::uint64_t> reports;
 
