@@ -4,7 +4,8 @@
 // fails on a time; it fails only when the work itself goes wrong (a rename that should succeed, a list that
 // is short).
 //
-//   kalvisto_bench [--quick] [--only batch|journal|flush|exfat|numbering|refresh|preview|worst|startup]
+//   kalvisto_bench [--quick] [--only
+//   batch|journal|flush|exfat|numbering|refresh|preview|worst|startup|datesort]
 //   (--quick: smaller folders and fewer rounds, for a look at the table only)
 #include "app/desktop_integration.h"
 #include "bench/bench_support.h"
@@ -14,6 +15,7 @@
 #include "engine/batch_rename.h"
 #include "engine/names.h"
 #include "engine/rename_primitive.h"
+#include "tests/support/photo_samples.h"
 #include "tests/support/temp_folder.h"
 #include "ui/main_window.h"
 #include "ui/name_list_box.h"
@@ -807,6 +809,78 @@ void benchStartup(Report& report, int rounds)
         "start-up, peak memory", median(oursPeak), median(barePeak), "MB", "the same bare window", 1.3);
 }
 
+// --- "Trier par date de prise de vue" of a source of JPEG files, through the window, against a bare loop
+// that reads the first 64 KiB of each file (the I/O the metadata needs), the files in the page cache.
+
+void benchSortByDate(Report& report, unsigned count, int rounds)
+{
+    std::fprintf(stderr, "sorting %u JPEG files by date taken...\n", count);
+    const TempFolder folder;
+    // Each file as a camera writes one: its EXIF block first, a 16 KiB segment after it (where a camera puts
+    // its thumbnail and colour profile), then the picture, 3 MB in all. The picture's bytes are a hole in
+    // the file, which the page cache serves like any other page without using the disk.
+    const std::string filler = std::string("\xFF\xE2\x40\x00", 4) + std::string(0x4000 - 2, 'p');
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < count; ++i) {
+        char date[32];
+        std::snprintf(
+            date, sizeof date, "2024:07:%02u %02u:%02u:%02u", 1 + i % 28, i / 3600 % 24, i / 60 % 60, i % 60);
+        std::string bytes = kalvisto::testing::jpegFile(
+            kalvisto::testing::exifBlock({ date, std::to_string(i % 100), "+02:00" }));
+        const std::size_t afterExif
+            = 4 + ((static_cast<unsigned char>(bytes[4]) << 8) | static_cast<unsigned char>(bytes[5]));
+        bytes.insert(afterExif, filler);
+        names.push_back(numberedFile("IMG_", i, 5, ".jpg"));
+        const std::string path = folder.at(names.back());
+        const int file = ::open(path.c_str(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+        if (file < 0 || ::write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())
+            || ::ftruncate(file, 3 * 1024 * 1024) != 0) {
+            report.fail("cannot write " + path);
+            return;
+        }
+        ::close(file);
+    }
+    TForm1 window;
+    window.show();
+    processEvents();
+    QString chosen = QString::fromStdString(folder.path());
+    window.DirectoryEdit1AcceptDirectory(nullptr, chosen);
+
+    std::vector<char> buffer(64 * 1024);
+    const auto bareRead = [&] {
+        for (const auto& name : names) {
+            const int file = ::open(folder.at(name).c_str(), O_RDONLY);
+            if (file < 0 || ::read(file, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size()))
+                report.fail("cannot read " + name);
+            ::close(file);
+        }
+    };
+    // Once each before timing, so that every page either reads is in the cache.
+    bareRead();
+    window.FileListBoxSelection->setNames(names);
+    window.MenuItemTrierParDateClick();
+
+    // The dates run backwards through the hours of each day, so every sort moves entries; the source is put
+    // back in name order before each round.
+    const Turns turns = takeTurns(
+        rounds,
+        [&](int) {
+            window.FileListBoxSelection->setNames(names);
+            const double time = millisecondsOf([&] {
+                window.MenuItemTrierParDate->trigger();
+                processEvents();
+            });
+            if (window.FileListBoxSelection->count() != count
+                || window.FileListBoxSelection->names() == names)
+                report.fail("the sort by date taken did not reorder the source");
+            return time;
+        },
+        [&](int) { return millisecondsOf(bareRead); });
+    report.addAtMost("\"Trier par date de prise de vue\" of " + std::to_string(count)
+            + " JPEG files, to the refilled list",
+        median(turns.contender), median(turns.reference), "ms", "open, read 64 KiB, close, bare loop", 2.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -851,6 +925,8 @@ int main(int argc, char** argv)
         benchWorstRange(report, quick ? 10000 : 100000, quick ? 1 : 3);
     if (wanted("startup"))
         benchStartup(report, quick ? 5 : 15);
+    if (wanted("datesort"))
+        benchSortByDate(report, 10000, quick ? 3 : 7);
 
     report.print();
     std::printf("\n%s\n", report.allMet() ? "Every target is met." : "Some targets are not met.");

@@ -245,7 +245,9 @@ StartUpJournals findUnfinishedBatches(const std::string& folder)
         std::optional<JournalContent> content = claim->read();
         if (!content) {
             std::string aside = claim->setAside();
-            found.setAside.push_back(aside.empty() ? path : std::move(aside));
+            if (aside.empty())
+                aside = path;
+            found.setAside.push_back(std::move(aside));
             continue;
         }
         found.unfinished.push_back({ std::move(*claim), std::move(*content) });

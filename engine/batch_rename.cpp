@@ -215,7 +215,8 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
     std::uint64_t finishing = total;
     std::uint64_t reported = 0;
     std::uint64_t toReport = total;
-    if (run.interrupted) {
+    // Only a progress stops a batch; saying so lets the checks see that progress is there.
+    if (run.interrupted && progress != nullptr) {
         // Undone in the reverse order of phase one, each current name is free again when its turn comes,
         // whatever chain of names phase one went through.
         const auto giveBack = [&](std::uint64_t from, std::uint64_t end) {
