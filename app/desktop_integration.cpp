@@ -4,21 +4,85 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QIcon>
+#include <QIconEngine>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSettings>
 #include <QString>
 
+#include <memory>
+
 namespace kalvisto {
+
+namespace {
+
+// The icon of every picture file, made at the first request for a picture: that icon then answers this
+// one's every question, so the icon is drawn exactly as one made of the files at once would be. Only the
+// sizes are known before, since they are the files' own.
+class ProgramIconEngine final : public QIconEngine {
+public:
+    ProgramIconEngine() = default;
+    ProgramIconEngine(const ProgramIconEngine& other)
+        : QIconEngine(other)
+        , loaded_(other.loaded_)
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        loaded().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return loaded().actualSize(size, mode, state);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return loaded().pixmap(size, 1.0, mode, state);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return loaded().pixmap(size / scale, scale, mode, state);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        // The files hold the normal pictures; any other mode is the loaded icon's to derive.
+        if (mode != QIcon::Normal || state != QIcon::Off)
+            return loaded().availableSizes(mode, state);
+        QList<QSize> sizes;
+        for (const int size : kProgramIconSizes)
+            sizes.append(QSize(size, size));
+        return sizes;
+    }
+
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("KalvistoProgramIcon"); }
+    QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
+
+private:
+    QIcon& loaded()
+    {
+        if (!loaded_) {
+            loaded_ = std::make_shared<QIcon>();
+            for (const int size : kProgramIconSizes)
+                loaded_->addFile(QStringLiteral(":/icons/%1/kalvisto.png").arg(size), QSize(size, size));
+        }
+        return *loaded_;
+    }
+
+    // Shared by the copies Qt makes of the icon, so that the files are decoded once.
+    std::shared_ptr<QIcon> loaded_;
+};
+
+} // namespace
 
 QIcon programIcon()
 {
-    // The sizes of the icon theme's folders, so that the window and the desktop entry show the same pictures.
-    static constexpr int kSizes[] = { 16, 22, 24, 32, 48, 64, 128, 256 };
-    QIcon icon;
-    for (const int size : kSizes)
-        icon.addFile(QStringLiteral(":/icons/%1/kalvisto.png").arg(size), QSize(size, size));
-    return icon;
+    return QIcon(new ProgramIconEngine);
 }
 
 PlatformTranslation::PlatformTranslation(const QLocale& locale)

@@ -10,8 +10,13 @@ class QLocale;
 
 namespace kalvisto {
 
-// The program's icon, drawn at each of its sizes from 16 to 256 pixels. Raster sizes rather than the SVG
-// drawing, so that the program needs no image plugin to show it.
+// The sizes the program's icon is drawn at, in pixels, as the build lists them.
+inline constexpr int kProgramIconSizes[] = { KALVISTO_ICON_SIZES };
+
+// The program's icon, drawn at each of its sizes. Raster sizes rather than the SVG drawing, so that the
+// program needs no image plugin to show it. The pictures are decoded when something first draws the icon
+// or asks for a picture of it: most platforms never do for a window (they show the desktop entry's icon),
+// and decoding all of them at start-up cost a tenth of the time to the first painted window.
 [[nodiscard]] QIcon programIcon();
 
 // Qt's own translations for a locale, installed in the application for as long as this object lives:

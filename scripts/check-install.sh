@@ -21,7 +21,9 @@ echo "-- Installed files"
 expected=(usr/bin/kalvisto usr/share/applications/kalvisto.desktop usr/share/man/man1/kalvisto.1.gz
     usr/share/icons/hicolor/scalable/apps/kalvisto.svg usr/share/doc/kalvisto/copyright
     usr/share/doc/kalvisto/changelog.gz)
-for size in 16 22 24 32 48 64 128 256; do
+# Every size the sources draw the icon at.
+for folder in packaging/icons/png/*/; do
+    size=$(basename "$folder")
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/kalvisto.png")
 done
 for file in "${expected[@]}"; do

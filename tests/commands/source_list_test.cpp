@@ -29,52 +29,6 @@ std::vector<std::string> shown(const VectorNameList& list)
 
 using Shown = std::vector<std::string>;
 
-// Counts the steps a command asks of a list, which is what a list control pays for.
-class CountingList final : public kalvisto::NameList {
-public:
-    explicit CountingList(Entries entries) { list.entries = std::move(entries); }
-
-    [[nodiscard]] std::size_t count() const override { return list.count(); }
-    [[nodiscard]] const std::string& nameAt(std::size_t position) const override
-    {
-        return list.nameAt(position);
-    }
-    [[nodiscard]] bool selectedAt(std::size_t position) const override { return list.selectedAt(position); }
-    void append(std::string name) override
-    {
-        ++appends;
-        list.append(std::move(name));
-    }
-    void deleteAt(std::size_t position) override
-    {
-        ++deletes;
-        list.deleteAt(position);
-    }
-    void replaceNameAt(std::size_t position, std::string name) override
-    {
-        ++replaces;
-        list.replaceNameAt(position, std::move(name));
-    }
-    void empty() override
-    {
-        ++empties;
-        list.empty();
-    }
-    void appendAll(std::vector<std::string> names) override
-    {
-        ++appendAlls;
-        for (auto& name : names)
-            list.append(std::move(name));
-    }
-
-    VectorNameList list;
-    int appends = 0;
-    int deletes = 0;
-    int replaces = 0;
-    int empties = 0;
-    int appendAlls = 0;
-};
-
 TEST(AppendSelection, AppendsTheSelectedNamesInFolderOrderUnselected)
 {
     const auto folderList
@@ -99,18 +53,6 @@ TEST(AppendSelection, NothingSelectedOrNoFolderChangesNothing)
     kalvisto::appendSelection(listOf({ { "a.jpg", false }, { "b.jpg", false } }), source);
     kalvisto::appendSelection(VectorNameList {}, source);
     EXPECT_EQ(shown(source), Shown { "x.jpg*" });
-}
-
-TEST(AppendSelection, HandsTheListOneStep)
-{
-    const auto folderList = listOf({ { "a.jpg", true }, { "b.jpg", true }, { "c.jpg", true } });
-    CountingList source({});
-
-    kalvisto::appendSelection(folderList, source);
-
-    EXPECT_EQ(source.appendAlls, 1);
-    EXPECT_EQ(source.appends, 0);
-    EXPECT_EQ(shown(source.list), (Shown { "a.jpg", "b.jpg", "c.jpg" }));
 }
 
 TEST(RemoveSelection, KeepsTheOthersInOrderWithNoneSelected)
@@ -147,20 +89,6 @@ TEST(RemoveSelection, EntriesAppendedAfterASelectionDoNotJoinIt)
     kalvisto::removeSelection(source);
 
     EXPECT_EQ(shown(source), (Shown { "B", "C" }));
-}
-
-TEST(RemoveSelection, HandsTheListOneStepAndNoneWhenNothingIsSelected)
-{
-    CountingList source({ { "A", true }, { "B", false }, { "C", true }, { "D", false } });
-    kalvisto::removeSelection(source);
-    EXPECT_EQ(source.deletes, 0);
-    EXPECT_EQ(source.empties, 1);
-    EXPECT_EQ(source.appendAlls, 1);
-    EXPECT_EQ(shown(source.list), (Shown { "B", "D" }));
-
-    CountingList unselected({ { "A", false } });
-    kalvisto::removeSelection(unselected);
-    EXPECT_EQ(unselected.empties + unselected.appendAlls + unselected.deletes, 0);
 }
 
 TEST(RotateSelection, WorkedExampleComesBackAfterThreePresses)

@@ -34,28 +34,7 @@ namespace fs = std::filesystem;
 using kalvisto::renameWithoutReplacing;
 using kalvisto::testing::TempFolder;
 
-// Every entry under the folder by its relative path: "d" for a folder, "f:" + content for a file,
-// "l:" + target for a symbolic link.
 using Tree = std::map<std::string, std::string>;
-
-Tree treeOf(const TempFolder& folder)
-{
-    Tree tree;
-    const fs::path root(folder.path());
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string relative = it->path().lexically_relative(root).string();
-        const auto status = it->symlink_status();
-        if (fs::is_symlink(status)) {
-            tree[relative] = "l:" + fs::read_symlink(it->path()).string();
-        } else if (fs::is_directory(status)) {
-            tree[relative] = "d";
-        } else {
-            std::ifstream in(it->path(), std::ios::binary);
-            tree[relative] = "f:" + std::string(std::istreambuf_iterator<char>(in), {});
-        }
-    }
-    return tree;
-}
 
 // The refusals are counted: a test that stopped half-way must not hand its leftovers to the next one.
 class RenamePrimitive : public ::testing::Test {
@@ -92,10 +71,10 @@ TEST_F(RenamePrimitive, EachRefusalSendsExactlyOneCallToTheFallback)
     kalvisto::detail::refuseAtomicNoReplace(2);
     EXPECT_FALSE(renameWithoutReplacing(folder.at("sub"), folder.at("moved")));
     EXPECT_FALSE(renameWithoutReplacing(folder.at("sub"), folder.at("moved")));
-    EXPECT_EQ(treeOf(folder), (Tree { { "sub", "d" }, { "sub/inside.jpg", "f:I" } }));
+    EXPECT_EQ(folder.tree(), (Tree { { "sub", "d" }, { "sub/inside.jpg", "f:I" } }));
 
     EXPECT_TRUE(renameWithoutReplacing(folder.at("sub"), folder.at("moved")));
-    EXPECT_EQ(treeOf(folder), (Tree { { "moved", "d" }, { "moved/inside.jpg", "f:I" } }));
+    EXPECT_EQ(folder.tree(), (Tree { { "moved", "d" }, { "moved/inside.jpg", "f:I" } }));
 }
 
 // One table, run through the atomic call and through both fallbacks: all roads must agree on every case but
@@ -155,7 +134,7 @@ TEST_F(RenamePrimitive, FallbackAgreesWithTheAtomicRenameAndNeverReplaces)
             folder.makeFolder("empty");
             fs::create_symlink("b.jpg", fs::path(folder.at("link")));
             fs::create_symlink("nowhere", fs::path(folder.at("dangling")));
-            const Tree before = treeOf(folder);
+            const Tree before = folder.tree();
 
             refuseUpTo(road);
             errno = 0;
@@ -165,7 +144,7 @@ TEST_F(RenamePrimitive, FallbackAgreesWithTheAtomicRenameAndNeverReplaces)
             kalvisto::detail::refuseHardLinks(0);
 
             EXPECT_EQ(renamed, fallback ? c.fallbackRenames : c.atomicRenames);
-            EXPECT_EQ(treeOf(folder), renamed ? c.after : before);
+            EXPECT_EQ(folder.tree(), renamed ? c.after : before);
             if (!renamed && c.error != 0) {
                 EXPECT_EQ(error, c.error) << std::strerror(error);
             }
@@ -218,7 +197,7 @@ TEST_F(RenamePrimitive, FallbackGivesTheNewNameBackWhenTheOldOneCannotBeDropped)
     TempFolder folder;
     folder.write("kept/a.jpg", "A");
     folder.makeFolder("out");
-    const Tree before = treeOf(folder);
+    const Tree before = folder.tree();
 
     const InodeFlag appendOnly(folder.at("kept"), FS_APPEND_FL);
     if (!appendOnly.set())
@@ -227,18 +206,18 @@ TEST_F(RenamePrimitive, FallbackGivesTheNewNameBackWhenTheOldOneCannotBeDropped)
 
     kalvisto::detail::refuseAtomicNoReplace(1);
     EXPECT_FALSE(renameWithoutReplacing(folder.at("kept/a.jpg"), folder.at("out/a.jpg")));
-    EXPECT_EQ(treeOf(folder), before);
+    EXPECT_EQ(folder.tree(), before);
 
     // The atomic rename out of the same folder fails too, and leaves the same single name.
     EXPECT_FALSE(renameWithoutReplacing(folder.at("kept/a.jpg"), folder.at("out/a.jpg")));
-    EXPECT_EQ(treeOf(folder), before);
+    EXPECT_EQ(folder.tree(), before);
 
     // The claim of out/a.jpg succeeds, the rename over it does not: the empty claim goes again.
     refuseUpTo(Road::Claim);
     errno = 0;
     EXPECT_FALSE(renameWithoutReplacing(folder.at("kept/a.jpg"), folder.at("out/a.jpg")));
     EXPECT_EQ(errno, EPERM);
-    EXPECT_EQ(treeOf(folder), before);
+    EXPECT_EQ(folder.tree(), before);
 }
 
 // The same branch as an ordinary user, where no folder can be made append-only: in a sticky folder of
@@ -309,7 +288,7 @@ TEST_F(RenamePrimitive, ClaimsExchangeNamesThroughTemporaryNames)
         refuseUpTo(Road::Claim);
         EXPECT_TRUE(renameWithoutReplacing(folder.at(from), folder.at(to)));
     }
-    EXPECT_EQ(treeOf(folder), (Tree { { "a.jpg", "f:B" }, { "b.jpg", "f:A" } }));
+    EXPECT_EQ(folder.tree(), (Tree { { "a.jpg", "f:B" }, { "b.jpg", "f:A" } }));
 }
 
 } // namespace

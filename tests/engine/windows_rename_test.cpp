@@ -18,26 +18,7 @@ namespace fs = std::filesystem;
 using kalvisto::renameWithoutReplacing;
 using kalvisto::testing::TempFolder;
 
-// Every entry under the folder by its relative path with "/" between its parts: "d" for a folder,
-// "f:" + content for a file.
 using Tree = std::map<std::string, std::string>;
-
-Tree treeOf(const TempFolder& folder)
-{
-    Tree tree;
-    const std::string& text = folder.path();
-    const fs::path root(std::u8string(text.begin(), text.end()));
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::u8string utf8 = entry.path().lexically_relative(root).generic_u8string();
-        const std::string relative(utf8.begin(), utf8.end());
-        if (entry.is_directory()) {
-            tree[relative] = "d";
-        } else {
-            tree[relative] = "f:" + folder.read(relative);
-        }
-    }
-    return tree;
-}
 
 void lay(const TempFolder& folder)
 {
@@ -89,13 +70,13 @@ TEST(WindowsRename, MovesOntoFreeNamesAndIntoExistingFoldersOnly)
         SCOPED_TRACE(c.what);
         const TempFolder folder;
         lay(folder);
-        ASSERT_EQ(treeOf(folder), laid);
+        ASSERT_EQ(folder.tree(), laid);
 
         const std::string from = kalvisto::path(folder.path(), c.from);
         const std::string to = kalvisto::path(folder.path(), c.to);
         EXPECT_EQ(to.find('/'), std::string::npos) << to;
         EXPECT_EQ(renameWithoutReplacing(from, to), c.renamed);
-        EXPECT_EQ(treeOf(folder), c.renamed ? c.after : laid);
+        EXPECT_EQ(folder.tree(), c.renamed ? c.after : laid);
     }
 }
 
@@ -120,7 +101,7 @@ TEST(WindowsRename, AcceptsTheDoubledSeparatorOfAFolderThatEndsInOne)
 
     ASSERT_TRUE(renameWithoutReplacing(
         kalvisto::path(endingInSeparator, "a.jpg"), kalvisto::path(endingInSeparator, "b.jpg")));
-    EXPECT_EQ(treeOf(folder), (Tree { { "b.jpg", "f:A" } }));
+    EXPECT_EQ(folder.tree(), (Tree { { "b.jpg", "f:A" } }));
 }
 
 } // namespace

@@ -129,6 +129,35 @@ std::string TempFolder::read(std::string_view name) const
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
+std::map<std::string, std::string> TempFolder::tree() const
+{
+    std::map<std::string, std::string> tree;
+#ifdef _WIN32
+    const std::filesystem::path root(std::u8string(path_.begin(), path_.end()));
+#else
+    const std::filesystem::path root(path_);
+#endif
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+#ifdef _WIN32
+        const std::u8string utf8 = entry.path().lexically_relative(root).generic_u8string();
+        const std::string relative(utf8.begin(), utf8.end());
+#else
+        // The bytes of the names as they are, whether or not they are UTF-8.
+        const std::string relative = entry.path().lexically_relative(root).string();
+#endif
+        const auto status = entry.symlink_status();
+        if (std::filesystem::is_symlink(status)) {
+            tree[relative] = "l:" + std::filesystem::read_symlink(entry.path()).string();
+        } else if (std::filesystem::is_directory(status)) {
+            tree[relative] = "d";
+        } else {
+            std::ifstream in(entry.path(), std::ios::binary);
+            tree[relative] = "f:" + std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return tree;
+}
+
 std::set<std::string> TempFolder::names(std::string_view subfolder) const
 {
     std::set<std::string> found;

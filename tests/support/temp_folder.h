@@ -1,6 +1,7 @@
 // A real temporary folder for a test, removed with everything in it when the test ends.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ public:
     [[nodiscard]] std::string read(std::string_view name) const;
     // The names of the folder's direct entries, files and folders alike, sorted by bytes.
     [[nodiscard]] std::set<std::string> names(std::string_view subfolder = {}) const;
+    // Every entry under the folder by its relative path in UTF-8 with "/" between its parts: "d" for a
+    // folder, "f:" + content for a file, "l:" + target for a symbolic link.
+    [[nodiscard]] std::map<std::string, std::string> tree() const;
 
 private:
     std::string path_;

@@ -8,7 +8,6 @@
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QImage>
 #include <QPushButton>
@@ -37,17 +36,12 @@ const QString kNamesTooLong = QStringLiteral(
 // A JPEG file's bytes; with detail, so that a cut in it lands inside the picture's data.
 std::string jpegBytes(QSize size, bool detailed = false)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor(30, 90, 160));
+    QImage image = filledPicture(size, QColor(30, 90, 160));
     if (detailed)
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x)
                 image.setPixel(x, y, qRgb(x % 256, y % 256, (x * 7919 + y * 104729 + x * y) % 61 * 4));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes.toStdString();
+    return kalvisto::testing::jpegBytes(image);
 }
 
 QString dialogText(const QString& message)
@@ -81,28 +75,6 @@ struct Fixture {
     AnswerErrorsOk errors;
     std::unique_ptr<TForm1> window;
 };
-
-void fillRenomme(TForm1& window, const std::string& debut1, const char* valIni1, const char* valFin1,
-    const char* fin1, const std::string& debut2, const char* valIni2, const char* fin2)
-{
-    window.EditDebut1->setText(fromUtf8(debut1));
-    window.EditValIni1->setText(QString::fromUtf8(valIni1));
-    window.EditValFin1->setText(QString::fromUtf8(valFin1));
-    window.ComboNbChifr1->setCurrentIndex(2);
-    window.EditFin1->setText(QString::fromUtf8(fin1));
-    window.EditDebut2->setText(fromUtf8(debut2));
-    window.EditValIni2->setText(QString::fromUtf8(valIni2));
-    window.ComboNbChifr2->setCurrentIndex(0);
-    window.EditFin2->setText(QString::fromUtf8(fin2));
-}
-
-void fillNumerote(TForm1& window, const std::string& debut, const char* fin)
-{
-    window.LENRDebutNom->setText(fromUtf8(debut));
-    window.LENRValIni->setText(QStringLiteral("1"));
-    window.ComboNRNbChifr->setCurrentIndex(0);
-    window.LENRFinNom->setText(QString::fromUtf8(fin));
-}
 
 // The failure blocks of the two phases, as each command words them.
 QStringList renommeFirstPhase(const QString& old, const QString& temporary)
@@ -151,7 +123,7 @@ void BadInputTest::removedWorkingFolder()
 
     // Renommer: every number of the range fails in both phases, and the refresh lists nothing.
     w.MenuItemRenomme->trigger();
-    fillRenomme(w, "", "1", "2", ".jpg", "n", "1", ".jpg");
+    fillRenomme(w, "", "1", "2", 3, ".jpg", "n", "1", 1, ".jpg");
     click(w.ButtonRenommer);
     QCOMPARE(logLines(w.MemoRenommeMessages),
         renommeFirstPhase(in("001.jpg"), in("n1.jpg.temp"))
@@ -167,7 +139,7 @@ void BadInputTest::removedWorkingFolder()
 
     // Numéroter: the source listed before the removal fails name by name, then the source is done with.
     w.MenuItemNumerote->trigger();
-    fillNumerote(w, "p", ".jpg");
+    fillNumerote(w, "p", "1", 1, ".jpg");
     click(w.ButtonNumerote);
     QCOMPARE(logLines(w.MemoNumeroteMessages),
         numeroteFirstPhase(in("001.jpg"), in("001.jpg.temp"))
@@ -198,7 +170,7 @@ void BadInputTest::fileRemovedBetweenListingAndNumbering()
     // Still listed: the list changes only when it is refreshed.
     QCOMPARE(shownNames(w.FileListBox1), (QStringList { "a.txt", "b.txt", "c.txt" }));
 
-    fillNumerote(w, "n", ".txt");
+    fillNumerote(w, "n", "1", 1, ".txt");
     click(w.ButtonNumerote);
     // Its number stays unused; the others are numbered as if it were there.
     QCOMPARE(f.folder.names(), (Names { "n1.txt", "n3.txt" }));
@@ -295,7 +267,7 @@ void BadInputTest::namesTheFileSystemRefuses()
     QPlainTextEdit* messages = w.MemoRenommeMessages;
     if (field == QLatin1String("LENRDebutNom")) {
         f.addAllToSource();
-        fillNumerote(w, kOverLong, ".txt");
+        fillNumerote(w, kOverLong, "1", 1, ".txt");
         click(w.ButtonNumerote);
         messages = w.MemoNumeroteMessages;
         log = numeroteSecondPhase(f.at("001.txt.temp"), f.at(kOverLong + "1.txt"))
@@ -303,7 +275,8 @@ void BadInputTest::namesTheFileSystemRefuses()
     } else {
         w.MenuItemRenomme->trigger();
         const bool source = field == QLatin1String("EditDebut1");
-        fillRenomme(w, source ? kOverLong : "", "1", "2", ".txt", source ? "n" : kOverLong, "1", ".txt");
+        fillRenomme(
+            w, source ? kOverLong : "", "1", "2", 3, ".txt", source ? "n" : kOverLong, "1", 1, ".txt");
         click(w.ButtonRenommer);
         const std::string debut1 = source ? kOverLong : "";
         const std::string debut2 = source ? "n" : kOverLong;

@@ -19,6 +19,20 @@ using kalvisto::BatchPhase;
 using kalvisto::BatchProgressDialog;
 using kalvisto::MessageLogView;
 
+namespace {
+
+// The dialog of a batch of 10,000 entries reported at its start and at entry 4096 of phase one, shown by
+// then; null when any of that went otherwise.
+QProgressDialog* shownAtEntry4096(QWidget& window, BatchProgressDialog& progress)
+{
+    if (!progress.carryOn(BatchPhase::One, 0, 10000) || !progress.carryOn(BatchPhase::One, 4096, 10000))
+        return nullptr;
+    auto* dialog = window.findChild<QProgressDialog*>();
+    return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
+}
+
+} // namespace
+
 class BatchFeedbackTest : public QObject {
     Q_OBJECT
 
@@ -116,10 +130,8 @@ void BatchFeedbackTest::interruptStopsPhaseOneOnly()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     BatchProgressDialog progress(&window, 0);
-    QVERIFY(progress.carryOn(BatchPhase::One, 0, 10000));
-    QVERIFY(progress.carryOn(BatchPhase::One, 4096, 10000));
-    auto* dialog = window.findChild<QProgressDialog*>();
-    QVERIFY(dialog && dialog->isVisible());
+    QProgressDialog* dialog = shownAtEntry4096(window, progress);
+    QVERIFY(dialog);
     QCOMPARE(dialog->windowModality(), Qt::WindowModal);
     QCOMPARE(dialog->findChild<QLabel*>()->text(),
         QStringLiteral("Étape 1 sur 2 : noms temporaires\n4096 sur 10000"));
@@ -150,10 +162,8 @@ void BatchFeedbackTest::escapeAndCloseNeverUncoverTheWindow()
     // In phase one, Escape asks for the stop, as the button does.
     {
         BatchProgressDialog progress(&window, 0);
-        QVERIFY(progress.carryOn(BatchPhase::One, 0, 10000));
-        QVERIFY(progress.carryOn(BatchPhase::One, 4096, 10000));
-        auto* dialog = window.findChild<QProgressDialog*>();
-        QVERIFY(dialog && dialog->isVisible());
+        QProgressDialog* dialog = shownAtEntry4096(window, progress);
+        QVERIFY(dialog);
         QTest::keyClick(dialog, Qt::Key_Escape);
         QVERIFY(!progress.carryOn(BatchPhase::One, 8192, 10000));
         QVERIFY(progress.interrupted());
@@ -162,11 +172,10 @@ void BatchFeedbackTest::escapeAndCloseNeverUncoverTheWindow()
     // Once phase one is over, neither Escape nor the close box hides the dialog: the window would take
     // clicks in the middle of the batch.
     BatchProgressDialog progress(&window, 0);
-    QVERIFY(progress.carryOn(BatchPhase::One, 0, 10000));
-    QVERIFY(progress.carryOn(BatchPhase::One, 4096, 10000));
+    QProgressDialog* dialog = shownAtEntry4096(window, progress);
+    QVERIFY(dialog);
     QVERIFY(progress.carryOn(BatchPhase::Two, 0, 10000));
-    auto* dialog = window.findChild<QProgressDialog*>();
-    QVERIFY(dialog && dialog->isVisible());
+    QVERIFY(dialog->isVisible());
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(!dialog->close());
     QVERIFY(progress.carryOn(BatchPhase::Two, 4096, 10000));

@@ -35,6 +35,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -267,7 +268,8 @@ void DesktopIntegrationTest::errorDialogButtonsStayEnglish()
 void DesktopIntegrationTest::iconAtEverySizeOfTheTheme()
 {
     const QIcon icon = kalvisto::programIcon();
-    for (const int size : { 16, 22, 24, 32, 48, 64, 128, 256 }) {
+    QCOMPARE(icon.availableSizes().size(), qsizetype(std::size(kalvisto::kProgramIconSizes)));
+    for (const int size : kalvisto::kProgramIconSizes) {
         const QSize wanted(size, size);
         QVERIFY2(icon.availableSizes().contains(wanted), qPrintable(QString::number(size)));
         // Drawn at that size, not scaled from another one.

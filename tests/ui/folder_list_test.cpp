@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -158,6 +159,7 @@ private Q_SLOTS:
     void gesturesNotifyAndSelect_data();
     void gesturesNotifyAndSelect();
     void programEditsKeepFlagsAndStaySilent();
+    void selectionCommandsChangeTheListInOneStep();
     void nameNotInUtf8KeepsItsBytes();
     void displayNameIsReadable_data();
     void displayNameIsReadable();
@@ -469,6 +471,46 @@ void FolderListTest::programEditsKeepFlagsAndStaySilent()
     QCOMPARE(selectedRows(box), (QList<int> { 0, 2, 3 }));
     QCOMPARE(truthRows(box), (QList<int> { 0, 2, 3 }));
     QCOMPARE(notified.count(), 0);
+}
+
+void FolderListTest::selectionCommandsChangeTheListInOneStep()
+{
+    // Each step of the model is a relayout of the view: a command over 100,000 names must cost one, not one
+    // per name.
+    const auto select = [](NameListBox& box, std::initializer_list<int> rows) {
+        box.clearSelection();
+        for (const int row : rows)
+            box.selectionModel()->select(box.model()->index(row, 0), QItemSelectionModel::Select);
+    };
+    NameListBox folder;
+    folder.setNames({ "a", "b", "c", "d" });
+    select(folder, { 0, 2, 3 });
+    NameListBox source;
+    source.setNames({ "x", "y" });
+    QSignalSpy resets(source.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(source.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(source.model(), &QAbstractItemModel::rowsRemoved);
+    const auto steps = [&] { return QList<qsizetype> { resets.count(), inserted.count(), removed.count() }; };
+
+    kalvisto::appendSelection(folder, source);
+    QCOMPARE(source.names(), (std::vector<std::string> { "x", "y", "a", "c", "d" }));
+    QCOMPARE(steps(), (QList<qsizetype> { 0, 1, 0 }));
+
+    // The names kept are set again in one reset and one insertion, whatever was removed.
+    select(source, { 0, 3 });
+    resets.clear();
+    inserted.clear();
+    kalvisto::removeSelection(source);
+    QCOMPARE(source.names(), (std::vector<std::string> { "y", "a", "d" }));
+    QCOMPARE(steps(), (QList<qsizetype> { 1, 1, 0 }));
+
+    // Nothing selected: no step at all.
+    resets.clear();
+    inserted.clear();
+    kalvisto::removeSelection(source);
+    folder.clearSelection();
+    kalvisto::appendSelection(folder, source);
+    QCOMPARE(steps(), (QList<qsizetype> { 0, 0, 0 }));
 }
 
 void FolderListTest::nameNotInUtf8KeepsItsBytes()

@@ -1,6 +1,11 @@
-// Editing the bytes of a JPEG file, for tests of pictures whose header lies about them.
+// The bytes of JPEG files for the tests: a picture saved as JPEG, and the same bytes with a header that lies
+// about the picture.
 #pragma once
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
 #include <QSize>
 #include <QTest>
 
@@ -8,6 +13,24 @@
 #include <string>
 
 namespace kalvisto::testing {
+
+// The bytes of picture saved as a JPEG file.
+inline std::string jpegBytes(const QImage& picture, int quality = 90)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", quality);
+    return bytes.toStdString();
+}
+
+// A picture of one colour.
+inline QImage filledPicture(QSize size, QColor colour)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
 
 // The bytes of a JPEG file with the height and width of its frame header replaced, the header found by
 // walking the markers from the start of the file.

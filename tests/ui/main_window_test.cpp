@@ -1,8 +1,6 @@
 // The window as it stands at start-up: every control's kind, place, size, text and state against the
 // layout's tables, the exact texts, the menu bar, the keyboard order, the font; the rules that decide which
 // page each tabbed container shows; quitting.
-//
-// Run with --screenshots <folder> (under a real display) it saves pictures of the window for people.
 #include "ui/main_window.h"
 
 #include "tests/support/temp_folder.h"
@@ -11,20 +9,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QBuffer>
 #include <QComboBox>
-#include <QDir>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMenu>
-#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
-#include <QRadialGradient>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
@@ -977,195 +970,6 @@ int runUntilQuit(const char* how)
     return code;
 }
 
-// A JPEG file's bytes.
-std::string jpegBytes(const QImage& picture)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPEG", 85);
-    return bytes.toStdString();
-}
-
-// A caption written across a picture, large enough to be read once the preview has scaled it down.
-void caption(QPainter& painter, const QRect& area, const QString& text)
-{
-    QFont font = painter.font();
-    font.setPixelSize(area.height() / 3);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QColor(255, 255, 255));
-    painter.drawText(area, Qt::AlignCenter, text);
-}
-
-// A landscape 4000 x 3000: a sky with a sun over two ranges of mountains and a lake.
-QImage landscape()
-{
-    QImage picture(4000, 3000, QImage::Format_RGB32);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, 1800);
-    sky.setColorAt(0, QColor(30, 80, 170));
-    sky.setColorAt(1, QColor(250, 200, 140));
-    painter.fillRect(0, 0, 4000, 1800, sky);
-    painter.setPen(Qt::NoPen);
-    QRadialGradient sun(2900, 700, 380);
-    sun.setColorAt(0, QColor(255, 250, 210));
-    sun.setColorAt(1, QColor(255, 170, 40));
-    painter.setBrush(sun);
-    painter.drawEllipse(QPoint(2900, 700), 380, 380);
-    painter.setBrush(QColor(90, 90, 120));
-    painter.drawPolygon(QPolygon({ { 0, 1800 }, { 700, 900 }, { 1300, 1500 }, { 2100, 600 }, { 3000, 1500 },
-        { 3600, 1000 }, { 4000, 1400 }, { 4000, 1800 } }));
-    painter.setBrush(QColor(50, 110, 60));
-    painter.drawPolygon(
-        QPolygon({ { 0, 1800 }, { 900, 1400 }, { 1800, 1750 }, { 2800, 1300 }, { 4000, 1800 } }));
-    QLinearGradient lake(0, 1800, 0, 3000);
-    lake.setColorAt(0, QColor(60, 120, 180));
-    lake.setColorAt(1, QColor(10, 40, 90));
-    painter.fillRect(0, 1800, 4000, 1200, lake);
-    caption(painter, QRect(0, 2200, 4000, 700), QStringLiteral("4000 x 3000"));
-    painter.end();
-    return picture;
-}
-
-// A portrait 3000 x 4000: a striped lighthouse on its rock, its beam in a night sky.
-QImage portrait()
-{
-    QImage picture(3000, 4000, QImage::Format_RGB32);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, 3000);
-    sky.setColorAt(0, QColor(10, 10, 50));
-    sky.setColorAt(1, QColor(120, 60, 140));
-    painter.fillRect(0, 0, 3000, 3000, sky);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 240, 150, 120));
-    painter.drawPolygon(QPolygon({ { 1500, 900 }, { 0, 300 }, { 0, 1300 } }));
-    painter.drawPolygon(QPolygon({ { 1500, 900 }, { 3000, 500 }, { 3000, 1100 } }));
-    const int stripe = 300;
-    for (int top = 1000, index = 0; top < 3200; top += stripe, ++index) {
-        const int inset = (top - 1000) / 12;
-        painter.setBrush(index % 2 == 0 ? QColor(220, 30, 40) : QColor(245, 245, 245));
-        painter.drawRect(1200 - inset, top, 600 + 2 * inset, stripe);
-    }
-    painter.setBrush(QColor(255, 230, 120));
-    painter.drawRect(1250, 700, 500, 300);
-    painter.setBrush(QColor(40, 40, 40));
-    painter.drawPolygon(QPolygon({ { 1150, 700 }, { 1500, 450 }, { 1850, 700 } }));
-    QLinearGradient sea(0, 3000, 0, 4000);
-    sea.setColorAt(0, QColor(20, 60, 120));
-    sea.setColorAt(1, QColor(5, 20, 50));
-    painter.fillRect(0, 3000, 3000, 1000, sea);
-    painter.setBrush(QColor(70, 60, 50));
-    painter.drawEllipse(QRect(700, 3000, 1600, 500));
-    caption(painter, QRect(0, 3400, 3000, 500), QStringLiteral("3000 x 4000"));
-    painter.end();
-    return picture;
-}
-
-// A panorama 4000 x 500: a sunset over a row of hills.
-QImage panorama()
-{
-    QImage picture(4000, 500, QImage::Format_RGB32);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sunset(0, 0, 4000, 0);
-    sunset.setColorAt(0, QColor(60, 20, 90));
-    sunset.setColorAt(0.5, QColor(240, 110, 50));
-    sunset.setColorAt(1, QColor(250, 220, 90));
-    painter.fillRect(picture.rect(), sunset);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(30, 30, 40));
-    for (int hill = 0; hill < 8; ++hill)
-        painter.drawEllipse(QRect(hill * 520 - 100, 330 - (hill % 3) * 40, 700, 400));
-    caption(painter, QRect(0, 0, 4000, 300), QStringLiteral("4000 x 500"));
-    painter.end();
-    return picture;
-}
-
-bool saveGrab(TForm1& window, const QString& folder, const char* name)
-{
-    QTest::qWait(300);
-    return window.grab().save(QDir(folder).filePath(QLatin1String(name)));
-}
-
-// Pictures of the window for people: at start; on page "Renomme" with a folder of a few files listed; a
-// portrait previewed from a folder of pictures of three shapes; the about text reached through the menu.
-int saveScreenshots(const QString& folder)
-{
-    {
-        TForm1 window;
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window) || !saveGrab(window, folder, "window-start.png"))
-            return 1;
-    }
-
-    {
-        TForm1 window;
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            return 1;
-        TempFolder photos;
-        // Pictures the preview can show: a sky over a meadow, each a little later in the day.
-        for (int number = 1; number <= 5; ++number) {
-            QImage picture(QSize(800, 600), QImage::Format_RGB32);
-            QPainter painter(&picture);
-            QLinearGradient sky(0, 0, 0, 400);
-            sky.setColorAt(0, QColor(40 + 30 * number, 110, 200 - 20 * number));
-            sky.setColorAt(1, QColor(230, 220 - 10 * number, 180));
-            painter.fillRect(0, 0, 800, 400, sky);
-            painter.fillRect(0, 400, 800, 200, QColor(60, 140, 50));
-            painter.end();
-            photos.write("thumbs_no-00" + std::to_string(number) + ".jpg", jpegBytes(picture));
-        }
-        photos.write("notes.txt", "x");
-        acceptFolder(window, photos.path());
-        clickRow(window.FileListBox1, "thumbs_no-002.jpg");
-        window.MenuItemRenommeClick();
-        window.EditDebut1->setText(QStringLiteral("thumbs_no-"));
-        window.EditValFin1->setText(QStringLiteral("5"));
-        window.EditFin1->setText(QStringLiteral(".jpg"));
-        window.EditDebut2->setText(QStringLiteral("no-"));
-        window.EditValIni2->setText(QStringLiteral("100"));
-        window.ComboNbChifr2->setCurrentIndex(3);
-        window.EditFin2->setText(QStringLiteral("_tn.jpg"));
-        if (!saveGrab(window, folder, "window-renomme.png"))
-            return 1;
-    }
-
-    {
-        TForm1 window;
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            return 1;
-        TempFolder pictures;
-        pictures.write("paysage.jpg", jpegBytes(landscape()));
-        pictures.write("portrait.jpg", jpegBytes(portrait()));
-        pictures.write("panorama.jpg", jpegBytes(panorama()));
-        pictures.write("lisez-moi.txt", "Trois images de formes différentes.\n");
-        acceptFolder(window, pictures.path());
-        clickRow(window.FileListBox1, "portrait.jpg");
-        // 3000 x 4000 in the 392 x 168 box: as high as the box, 126 wide, from its top-left corner.
-        if (kalvisto::PictureBox::drawnSize(window.Image1->size(), window.Image1->pictureSize())
-            != QSize(126, 168))
-            return 1;
-        if (!saveGrab(window, folder, "preview.png"))
-            return 1;
-    }
-
-    {
-        TForm1 window;
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            return 1;
-        clickMenuBar(window.MainMenu1, window.MenuItemAPropos);
-        if (!window.MemoAPropos->isVisible() || !saveGrab(window, folder, "window-apropos.png"))
-            return 1;
-    }
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -1173,8 +977,6 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--quit-by") == 0)
         return runUntilQuit(argv[2]);
-    if (argc == 3 && std::strcmp(argv[1], "--screenshots") == 0)
-        return saveScreenshots(QString::fromLocal8Bit(argv[2]));
     MainWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }

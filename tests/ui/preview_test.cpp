@@ -2,12 +2,12 @@
 // folder list show or clear, and how a file that cannot be shown reaches the error dialog while the box
 // keeps its picture. Real window, real clicks, real files in a real temporary folder.
 #include "tests/support/temp_folder.h"
+#include "tests/ui/jpeg_bytes.h"
 #include "ui/dispatch.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
 #include "ui/working_folder.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -28,13 +28,7 @@ namespace {
 // A JPEG file's bytes, of one colour, at size.
 std::string jpegBytes(QSize size)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor(200, 60, 30));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes.toStdString();
+    return kalvisto::testing::jpegBytes(kalvisto::testing::filledPicture(size, QColor(200, 60, 30)));
 }
 
 // The sizes tell the pictures apart: whatever the box shows, its full size says which file it came from.

@@ -1,12 +1,12 @@
 // The commands through the window, end to end: folders accepted through the chooser's button, rows
 // selected with clicks, fields filled, buttons clicked, and the files of a real temporary folder renamed.
 #include "tests/support/temp_folder.h"
+#include "tests/ui/jpeg_bytes.h"
 #include "tests/ui/window_driver.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QComboBox>
 #include <QImage>
 #include <QProgressDialog>
@@ -39,13 +39,7 @@ const QString kHeaderBlank = QStringLiteral("*** Erreur: le fichier n'a pas pu Ã
 
 std::string jpegBytes()
 {
-    QImage image(QSize(40, 30), QImage::Format_RGB32);
-    image.fill(QColor(30, 90, 160));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes.toStdString();
+    return kalvisto::testing::jpegBytes(kalvisto::testing::filledPicture(QSize(40, 30), QColor(30, 90, 160)));
 }
 
 // A shown window and a folder of its own, the error dialog answered OK. The window's batches report to
@@ -71,28 +65,6 @@ struct Fixture {
     std::optional<std::uint64_t> stopBatchesAfter;
     std::unique_ptr<TForm1> window;
 };
-
-void fillRenomme(TForm1& window, const char* debut1, const char* valIni1, const char* valFin1, int nbChi1,
-    const char* fin1, const char* debut2, const char* valIni2, int nbChi2, const char* fin2)
-{
-    window.EditDebut1->setText(QString::fromUtf8(debut1));
-    window.EditValIni1->setText(QString::fromUtf8(valIni1));
-    window.EditValFin1->setText(QString::fromUtf8(valFin1));
-    window.ComboNbChifr1->setCurrentIndex(nbChi1 - 1);
-    window.EditFin1->setText(QString::fromUtf8(fin1));
-    window.EditDebut2->setText(QString::fromUtf8(debut2));
-    window.EditValIni2->setText(QString::fromUtf8(valIni2));
-    window.ComboNbChifr2->setCurrentIndex(nbChi2 - 1);
-    window.EditFin2->setText(QString::fromUtf8(fin2));
-}
-
-void fillNumerote(TForm1& window, const char* debut, const char* valIni, int nbChi, const char* fin)
-{
-    window.LENRDebutNom->setText(QString::fromUtf8(debut));
-    window.LENRValIni->setText(QString::fromUtf8(valIni));
-    window.ComboNRNbChifr->setCurrentIndex(nbChi - 1);
-    window.LENRFinNom->setText(QString::fromUtf8(fin));
-}
 
 // While it lives, "Interrompre" is clicked as soon as a progress dialog shows; it counts the dialogs seen.
 class Interrupter : public QObject {
@@ -453,13 +425,15 @@ void WindowCommandsTest::acceptingAFolderThroughTheChooser()
     f.folder.makeFolder("d");
     TForm1& w = *f.window;
     QStringList preselected;
+    // The parent of every dialog opened: the dialog is modal to the window.
+    QList<QWidget*> parents;
     std::optional<QString> answer;
-    w.DirectoryEdit1->setFolderDialog([&preselected, &answer, &w](QWidget* parent, const QString& folder) {
-        preselected.append(folder);
-        if (parent != &w)
-            qWarning("the folder dialog is not modal to the window");
-        return answer;
-    });
+    w.DirectoryEdit1->setFolderDialog(
+        [&preselected, &parents, &answer](QWidget* parent, const QString& folder) {
+            preselected.append(folder);
+            parents.append(parent);
+            return answer;
+        });
 
     // Cancelled: nothing changes.
     QTest::mouseClick(w.DirectoryEdit1, Qt::LeftButton);
@@ -479,6 +453,7 @@ void WindowCommandsTest::acceptingAFolderThroughTheChooser()
     QTest::mouseClick(w.DirectoryEdit1, Qt::LeftButton);
     QCOMPARE(preselected, (QStringList { "UserPath", "UserPath", fromUtf8(f.folder.path()) }));
     QCOMPARE(w.MemoDossier->toPlainText(), fromUtf8(f.folder.path()));
+    QCOMPARE(parents, (QList<QWidget*> { &w, &w, &w }));
 }
 
 void WindowCommandsTest::acceptingTheSameFolderAgain()

@@ -8,6 +8,7 @@
 #include "ui/working_folder.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -77,6 +78,32 @@ inline void acceptFolder(TForm1& window, const std::string& folder)
 }
 
 // The lines of a message log, its final line break taken off.
+// The fields of page "Renomme", texts as typed and digit counts as picked (1 to 9).
+inline void fillRenomme(TForm1& window, const std::string& debut1, const std::string& valIni1,
+    const std::string& valFin1, int nbChi1, const std::string& fin1, const std::string& debut2,
+    const std::string& valIni2, int nbChi2, const std::string& fin2)
+{
+    window.EditDebut1->setText(fromUtf8(debut1));
+    window.EditValIni1->setText(fromUtf8(valIni1));
+    window.EditValFin1->setText(fromUtf8(valFin1));
+    window.ComboNbChifr1->setCurrentIndex(nbChi1 - 1);
+    window.EditFin1->setText(fromUtf8(fin1));
+    window.EditDebut2->setText(fromUtf8(debut2));
+    window.EditValIni2->setText(fromUtf8(valIni2));
+    window.ComboNbChifr2->setCurrentIndex(nbChi2 - 1);
+    window.EditFin2->setText(fromUtf8(fin2));
+}
+
+// The fields of page "Numérote".
+inline void fillNumerote(
+    TForm1& window, const std::string& debut, const std::string& valIni, int nbChi, const std::string& fin)
+{
+    window.LENRDebutNom->setText(fromUtf8(debut));
+    window.LENRValIni->setText(fromUtf8(valIni));
+    window.ComboNRNbChifr->setCurrentIndex(nbChi - 1);
+    window.LENRFinNom->setText(fromUtf8(fin));
+}
+
 inline QStringList logLines(const QPlainTextEdit* log)
 {
     QString text = log->toPlainText();
