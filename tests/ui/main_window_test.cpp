@@ -800,8 +800,11 @@ void MainWindowTest::pageRules_data()
         << QStringList {} << QStringLiteral("button:ButtonNumerote") << same << kMessages << same << 0 << 0;
     QTest::newRow("Renommer") << QStringList { menuRenomme } << QStringLiteral("button:ButtonRenommer")
                               << same << same << kMessages << 0 << 1;
+    // A Renommer that renames a file, so that "Défaire" has something to undo.
     QTest::newRow("Défaire of Renomme")
-        << QStringList { QStringLiteral("folder"), menuRenomme, QStringLiteral("button:ButtonRenommer"),
+        << QStringList { QStringLiteral("folder"), menuRenomme, QStringLiteral("type:EditDebut1:n"),
+               QStringLiteral("type:EditFin1:.txt"), QStringLiteral("type:EditDebut2:m"),
+               QStringLiteral("type:EditFin2:.txt"), QStringLiteral("button:ButtonRenommer"),
                tab("NotebookRenommeAide", kExemple) }
         << QStringLiteral("button:ButtonDefaire") << same << same << kMessages << 0 << 1;
     QTest::newRow("Défaire of Numérote")
@@ -824,6 +827,7 @@ void MainWindowTest::pageRules()
     TempFolder folder;
     folder.write("a.txt", "a");
     folder.write("b.txt", "b");
+    folder.write("n001.txt", "n");
     AnswerErrorsOk errors;
     const auto window = shownWindow();
     const auto perform = [&window, &folder](const QString& step) {
