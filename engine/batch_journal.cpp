@@ -33,6 +33,9 @@ namespace {
 constexpr std::string_view kMagic = "KALVISTO BATCH JOURNAL 1\n";
 constexpr std::string_view kJournalEnd = ".journal";
 constexpr std::string_view kSetAsideEnd = ".illisible";
+// A journal being written: it takes its journal name only once whole and on the disk, so that a kill while it
+// is written (before any rename) leaves nothing that reads as a damaged journal at the next start.
+constexpr std::string_view kUnfinishedEnd = ".journal.part";
 constexpr std::uint8_t kStartRecord = 1;
 constexpr std::uint8_t kPhaseOneOverRecord = 2;
 
@@ -347,7 +350,7 @@ public:
             created_.push_back(step);
         }
         for (unsigned attempt = 0; attempt < 100 && !open(folder, attempt); ++attempt) { }
-        if (!isOpen() || !write(bytes) || !flush()) {
+        if (!isOpen() || !write(bytes) || !flush() || !publish(folder)) {
             remove();
             return false;
         }
@@ -418,6 +421,11 @@ private:
     {
         return ::FlushFileBuffers(handle_) != 0;
     }
+    // A file opened without sharing cannot be renamed, so the journal is written under its own name here.
+    bool publish(const std::string&)
+    {
+        return true;
+    }
     HANDLE handle_ = nullptr;
 #else
     [[nodiscard]] bool isOpen() const
@@ -427,7 +435,7 @@ private:
     bool open(const std::string& folder, unsigned attempt)
     {
         path_ = folder + "/batch-" + std::to_string(::getpid()) + "-" + std::to_string(attempt)
-            + std::string(kJournalEnd);
+            + std::string(kUnfinishedEnd);
         const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0)
             return false;
@@ -439,6 +447,16 @@ private:
             return false;
         }
         fd_ = fd;
+        return true;
+    }
+    // Gives the whole, flushed journal its journal name; the lock goes with the open file, not the name.
+    bool publish(const std::string& folder)
+    {
+        std::string published
+            = path_.substr(0, path_.size() - kUnfinishedEnd.size()) + std::string(kJournalEnd);
+        if (!renameWithoutReplacing(path_, published))
+            return false;
+        path_ = std::move(published);
         // The journal's name must be on the disk too, before any rename.
         const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folderFd >= 0) {
@@ -726,12 +744,25 @@ std::vector<std::string> journalsIn(const std::string& folder)
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return found;
+    std::vector<std::string> unfinished;
     while (const dirent* item = ::readdir(dir)) {
         const std::string_view name = item->d_name;
         if (name.size() > kJournalEnd.size() && name.ends_with(kJournalEnd))
             found.push_back(folder + "/" + std::string(name));
+        else if (name.size() > kUnfinishedEnd.size() && name.ends_with(kUnfinishedEnd))
+            unfinished.push_back(folder + "/" + std::string(name));
     }
     ::closedir(dir);
+    // A journal still being written when its process ended was never published, so its batch renamed nothing:
+    // there is nothing to recover, and it goes once no process holds it.
+    for (const std::string& path : unfinished) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            (void)::unlink(path.c_str());
+        ::close(fd);
+    }
 #endif
     std::sort(found.begin(), found.end());
     return found;

@@ -66,7 +66,8 @@ bool requestBatchStop() noexcept;
 [[nodiscard]] std::optional<JournalContent> runningBatchContent();
 void forgetRunningBatch();
 
-// The journals of folder, by path, sorted.
+// The journals of folder, by path, sorted. A journal that its ended process never finished writing (its batch
+// renamed nothing) is removed on the way.
 [[nodiscard]] std::vector<std::string> journalsIn(const std::string& folder);
 
 // A journal left by a batch whose process is gone, held by this process while it is recovered so that a

@@ -204,12 +204,12 @@ void NameListBox::updateDragDropMode()
     setDefaultDropAction(Qt::CopyAction);
 }
 
-const NameListBox* NameListBox::dragSource(const QMimeData* data) const
+const NameListBox* NameListBox::dragSource(const QMimeData* mime) const
 {
-    if (data == nullptr || !data->hasFormat(QLatin1String(kNamesMimeType)))
+    if (mime == nullptr || !mime->hasFormat(QLatin1String(kNamesMimeType)))
         return nullptr;
     bool read = false;
-    const quintptr from = data->data(QLatin1String(kNamesMimeType)).toULongLong(&read);
+    const quintptr from = mime->data(QLatin1String(kNamesMimeType)).toULongLong(&read);
     if (!read)
         return nullptr;
     for (const NameListBox* source : dropSources_) {

@@ -71,7 +71,7 @@ protected:
 
 private:
     // The list a drag came from, when it is one this list takes drops from.
-    [[nodiscard]] const NameListBox* dragSource(const QMimeData* data) const;
+    [[nodiscard]] const NameListBox* dragSource(const QMimeData* mime) const;
     [[nodiscard]] std::size_t dropPosition(QPoint at) const;
     void updateDragDropMode();
 

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using kalvisto::BatchProgressDialog;
@@ -58,6 +59,12 @@ struct Fixture {
 
 // A file of the table: its bytes, and the modification time it is given (seconds since the epoch), if any.
 struct File {
+    File(std::string fileName, std::string fileBytes, std::optional<std::int64_t> modified = std::nullopt)
+        : name(std::move(fileName))
+        , bytes(std::move(fileBytes))
+        , written(modified)
+    {
+    }
     std::string name;
     std::string bytes;
     std::optional<std::int64_t> written;
