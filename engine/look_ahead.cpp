@@ -495,20 +495,25 @@ std::vector<std::string> lookAheadLines(const LookAhead& ahead, std::uint64_t en
         const std::string& cause = ahead.causes[count.firstCause];
         const std::string others
             = " et " + std::to_string(count.causes - 1) + (count.causes - 1 < 2 ? " autre" : " autres");
+        // One cause is named; further ones are counted after it.
+        const auto tell = [&](std::string_view one, std::string_view many, std::string_view named,
+                              std::string_view endOne, std::string_view endMany) {
+            line.append(count.causes < 2 ? one : many).append(named);
+            if (count.causes >= 2)
+                line.append(others);
+            line.append(count.causes < 2 ? endOne : endMany);
+        };
         switch (static_cast<StayReason>(reason)) {
         case StayReason::NameTaken:
-            line += count.causes < 2
-                ? "le nouveau nom " + std::string(nameOf(cause)) + " est déjà pris."
-                : "les nouveaux noms " + std::string(nameOf(cause)) + others + " sont déjà pris.";
+            tell("le nouveau nom ", "les nouveaux noms ", nameOf(cause), " est déjà pris.",
+                " sont déjà pris.");
             break;
         case StayReason::FolderMissing:
-            line += count.causes < 2 ? "le dossier " + cause + " n'existe pas."
-                                     : "les dossiers " + cause + others + " n'existent pas.";
+            tell("le dossier ", "les dossiers ", cause, " n'existe pas.", " n'existent pas.");
             break;
         case StayReason::OtherFileSystem:
-            line += count.causes < 2
-                ? "le dossier " + cause + " est sur un autre système de fichiers."
-                : "les dossiers " + cause + others + " sont sur un autre système de fichiers.";
+            tell("le dossier ", "les dossiers ", cause, " est sur un autre système de fichiers.",
+                " sont sur un autre système de fichiers.");
             break;
         case StayReason::NameTooLong:
             line += count.entries < 2 ? "le nouveau nom est trop long pour le système de fichiers."
