@@ -207,22 +207,22 @@ Lines joined(std::initializer_list<Lines> parts)
     return all;
 }
 
+#if !defined(_WIN32)
 bool otherFileSystemAt(const std::string& elsewhere, const TempFolder& folder)
 {
-#if defined(_WIN32)
-    (void)elsewhere;
-    (void)folder;
-    return false;
-#else
     struct stat here { };
     struct stat there { };
     return ::stat(folder.path().c_str(), &here) == 0 && ::stat(elsewhere.c_str(), &there) == 0
         && here.st_dev != there.st_dev;
-#endif
 }
+#endif
 
 TEST(EveryFileEndsUnderItsOldOrItsNewName, TheCasesOfTheFieldAndTheirUndo)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "its cases are written for a file system that keeps letter case and POSIX separators; "
+                    "not yet for Windows";
+#endif
     struct Case {
         const char* what;
         Strings files; // each holding its own name

@@ -68,6 +68,10 @@ std::string printed(const std::vector<Left>& left)
 
 TEST(LookAhead, LeavesInPlaceWhatCannotReachItsFinalPathAndNothingElse)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "its table is written for a file system that keeps letter case and POSIX separators; not "
+                    "yet for Windows";
+#endif
     struct Case {
         const char* what;
         std::vector<std::string> files; // laid out first, each with its own name as content; "x/" a folder
@@ -132,6 +136,9 @@ TEST(LookAhead, LeavesInPlaceWhatCannotReachItsFinalPathAndNothingElse)
 
 TEST(LookAhead, ChainThroughALinkToTheFolderAgainstAFileOutsideIt)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the fixture links a folder, which Wine's file system does not do";
+#endif
     // "3 keeps its name because 4 is taken" reaches back over two paths to one file as well: the shift runs
     // through a link to the folder itself, which its text does not show.
     const TempFolder folder;
@@ -293,6 +300,9 @@ private:
 
 TEST(RunBatch, FinalNameTakenBetweenThePhasesGivesTheCurrentNameBack)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "its names differ in letter case only, one name on a file system that folds case";
+#endif
     struct Case {
         const char* what;
         std::vector<std::string> madeMeanwhile;
