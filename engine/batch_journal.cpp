@@ -645,7 +645,7 @@ std::string journalFolder()
     return narrow(local) + "\\kalvisto";
 #else
     const char* state = std::getenv("XDG_STATE_HOME");
-    // The base directory specification ignores a relative path.
+    // XDG_STATE_HOME counts only when it is an absolute path; a relative one is ignored, as desktops do.
     if (state && state[0] == '/')
         return std::string(state) + "/kalvisto";
     const char* home = std::getenv("HOME");
