@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #if defined(_WIN32)
+#include "engine/windows_files.h"
+
 #include <windows.h>
 #else
 #include <sys/stat.h>
@@ -19,6 +21,7 @@ namespace {
 
 struct Seen {
     bool exists = false;
+    bool known = false; // device and inode below mean something
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
 };
@@ -27,16 +30,16 @@ Seen look(const std::string& path)
 {
     Seen seen;
 #if defined(_WIN32)
-    std::wstring wide;
-    const int length
-        = ::MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    wide.assign(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
-    seen.exists = !path.empty() && ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const WindowsFile file = windowsFile(path);
+    seen.exists = file.exists;
+    seen.known = file.known;
+    seen.device = file.volume;
+    seen.inode = file.index;
 #else
     struct stat status { };
     if (::lstat(path.c_str(), &status) == 0) {
         seen.exists = true;
+        seen.known = true;
         seen.device = status.st_dev;
         seen.inode = status.st_ino;
     }
@@ -44,23 +47,18 @@ Seen look(const std::string& path)
     return seen;
 }
 
-// Two names of one file: only the link fallback leaves them, and it does not exist on Windows.
+// Two names of one file, which the link fallback leaves when cut between its steps; on Windows, whose
+// rename has no such fallback, only links made by hand, told the same way by the volume and the file's index.
 bool sameFile(const Seen& one, const Seen& other)
 {
-#if defined(_WIN32)
-    (void)one;
-    (void)other;
-    return false;
-#else
-    return one.exists && other.exists && one.device == other.device && one.inode == other.inode;
-#endif
+    return one.known && other.known && one.device == other.device && one.inode == other.inode;
 }
 
 bool dropName(const std::string& path)
 {
 #if defined(_WIN32)
-    (void)path;
-    return false;
+    std::wstring wide;
+    return toUtf16(path, wide) && ::DeleteFileW(wide.c_str()) != 0;
 #else
     return ::unlink(path.c_str()) == 0;
 #endif

@@ -16,6 +16,8 @@
 #include <cstring>
 
 #if defined(_WIN32)
+#include "engine/windows_files.h"
+
 #include <windows.h>
 #else
 #include <cerrno>
@@ -267,27 +269,31 @@ std::vector<std::string> foldersOf(const std::string& folder)
 }
 
 #if defined(_WIN32)
+// A path that is not UTF-8 becomes no path at all, which every call refuses, rather than another file's.
 std::wstring wide(const std::string& utf8)
 {
-    if (utf8.empty())
-        return {};
-    const int length
-        = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), length);
+    std::wstring out;
+    if (!toUtf16(utf8, out))
+        out.clear();
     return out;
 }
 
-std::string narrow(const std::wstring& text)
+// Access to a journal held for a batch or a recovery: reading, writing, and removing it through the handle.
+// Shared for removal and renaming only, so that its own holder can still give it its name through the rename
+// primitive, while any other open to read or write it fails as long as it is held: that is how another start
+// of the program tells that its batch still runs.
+constexpr DWORD kJournalAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
+constexpr DWORD kJournalSharing = FILE_SHARE_DELETE;
+
+// Marks the file of handle for removal, then closes it: no other program can open it in between. Its name is
+// removed as well, for a system that removes a file marked so by the name it was opened under (Wine does,
+// even once the file was renamed since); where the mark did it, there is no such name left.
+void removeAndClose(HANDLE handle, const std::string& path)
 {
-    if (text.empty())
-        return {};
-    const int length = ::WideCharToMultiByte(
-        CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(std::max(length, 0)), '\0');
-    ::WideCharToMultiByte(
-        CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
-    return out;
+    FILE_DISPOSITION_INFO disposition { TRUE };
+    (void)::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+    ::CloseHandle(handle);
+    (void)::DeleteFileW(wide(path).c_str());
 }
 
 bool makeFolder(const std::string& folder)
@@ -373,9 +379,8 @@ public:
     {
         if (isOpen()) {
 #if defined(_WIN32)
-            ::CloseHandle(handle_);
+            removeAndClose(handle_, path_);
             handle_ = nullptr;
-            (void)::DeleteFileW(wide(path_).c_str());
 #else
             (void)::unlink(path_.c_str());
             ::close(fd_);
@@ -396,9 +401,10 @@ private:
     bool open(const std::string& folder, unsigned attempt)
     {
         path_ = folder + "\\batch-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt)
-            + std::string(kJournalEnd);
-        // No sharing: a program started meanwhile cannot open it, and so knows that its batch still runs.
-        const HANDLE handle = ::CreateFileW(wide(path_).c_str(), GENERIC_WRITE | GENERIC_READ, 0, nullptr,
+            + std::string(kUnfinishedEnd);
+        // Held for the batch's life: the handle goes with the process, so a journal that can be opened is one
+        // whose batch was cut short.
+        const HANDLE handle = ::CreateFileW(wide(path_).c_str(), kJournalAccess, kJournalSharing, nullptr,
             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
             return false;
@@ -421,9 +427,15 @@ private:
     {
         return ::FlushFileBuffers(handle_) != 0;
     }
-    // A file opened without sharing cannot be renamed, so the journal is written under its own name here.
+    // Gives the whole, flushed journal its journal name, the handle still held. The move-file call writes the
+    // new name through the file system's own journal, so no folder needs a flush.
     bool publish(const std::string&)
     {
+        std::string published
+            = path_.substr(0, path_.size() - kUnfinishedEnd.size()) + std::string(kJournalEnd);
+        if (!renameWithoutReplacing(path_, published))
+            return false;
+        path_ = std::move(published);
         return true;
     }
     HANDLE handle_ = nullptr;
@@ -642,7 +654,8 @@ std::string journalFolder()
     const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA");
     if (!local || !*local)
         return {};
-    return narrow(local) + "\\kalvisto";
+    const std::string folder = toUtf8(local);
+    return folder.empty() ? std::string() : folder + "\\kalvisto";
 #else
     const char* state = std::getenv("XDG_STATE_HOME");
     // XDG_STATE_HOME counts only when it is an absolute path; a relative one is ignored, as desktops do.
@@ -730,16 +743,29 @@ std::vector<std::string> journalsIn(const std::string& folder)
     std::vector<std::string> found;
 #if defined(_WIN32)
     WIN32_FIND_DATAW data;
-    const HANDLE search = ::FindFirstFileW(wide(folder + "\\*.journal").c_str(), &data);
+    const HANDLE search = ::FindFirstFileW(wide(folder + "\\*").c_str(), &data);
     if (search == INVALID_HANDLE_VALUE)
         return found;
+    std::vector<std::string> unfinished;
     do {
-        const std::string name = narrow(data.cFileName);
-        if (name.size() > kJournalEnd.size() && name.ends_with(kJournalEnd)
-            && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        const std::string name = toUtf8(data.cFileName);
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            continue;
+        if (name.size() > kJournalEnd.size() && name.ends_with(kJournalEnd))
             found.push_back(folder + "\\" + name);
+        else if (name.size() > kUnfinishedEnd.size() && name.ends_with(kUnfinishedEnd))
+            unfinished.push_back(folder + "\\" + name);
     } while (::FindNextFileW(search, &data));
     ::FindClose(search);
+    // A journal still being written when its process ended was never published, so its batch renamed nothing:
+    // there is nothing to recover. Opened without sharing, it opens only once no process holds it, and goes
+    // when closed.
+    for (const std::string& path : unfinished) {
+        const HANDLE handle = ::CreateFileW(
+            wide(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle);
+    }
 #else
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
@@ -806,7 +832,8 @@ std::optional<JournalClaim> JournalClaim::take(const std::string& path)
     JournalClaim claim;
     claim.path_ = path;
 #if defined(_WIN32)
-    const HANDLE handle = ::CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    // Fails while the batch's own process, or another recovery, holds it.
+    const HANDLE handle = ::CreateFileW(wide(path).c_str(), kJournalAccess, kJournalSharing, nullptr,
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
@@ -894,8 +921,8 @@ void JournalClaim::remove()
     if (handle_ == kNone)
         return;
 #if defined(_WIN32)
-    release();
-    (void)::DeleteFileW(wide(path_).c_str());
+    removeAndClose(handle_, path_);
+    handle_ = kNone;
 #else
     (void)::unlink(path_.c_str());
     release();
@@ -908,10 +935,7 @@ std::string JournalClaim::setAside()
 {
     if (handle_ == kNone)
         return {};
-#if defined(_WIN32)
-    // A file held open without sharing cannot be renamed.
-    release();
-#endif
+    // Renamed while still held, so that no other start reads it in between.
     std::string aside;
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         aside = path_ + std::string(kSetAsideEnd);

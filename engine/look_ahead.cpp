@@ -11,6 +11,8 @@
 #include <utility>
 
 #if defined(_WIN32)
+#include "engine/windows_files.h"
+
 #include <windows.h>
 #else
 #include <cerrno>
@@ -86,29 +88,26 @@ struct FolderFacts {
 };
 
 #if defined(_WIN32)
-bool wide(std::string_view utf8, std::wstring& out)
-{
-    out.clear();
-    if (utf8.empty())
-        return true;
-    const int length = ::MultiByteToWideChar(
-        CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    if (length <= 0)
-        return false;
-    out.assign(static_cast<std::size_t>(length), L'\0');
-    return ::MultiByteToWideChar(
-               CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), out.data(), length)
-        == length;
-}
-
-// Without a cheap identity of files, two paths name one file here only when their texts compare equal
-// (comparablePath ignores letter case, as the system's own names do).
+// Whether anything is at path, without its identity: Windows tells that only through an open handle, which
+// the look pays for only where the text of the paths leaves the question open (see identified).
 Probe probe(const std::string& path)
 {
     Probe result;
     std::wstring name;
-    if (wide(path, name))
+    if (toUtf16(path, name))
         result.exists = ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return result;
+}
+
+// What path is by its volume's serial number and its index there, the way lstat's device and inode tell it.
+Probe identified(const std::string& path)
+{
+    const WindowsFile file = windowsFile(path);
+    Probe result;
+    result.exists = file.exists;
+    result.known = file.known;
+    result.identity = { file.volume, file.index };
+    result.singleName = file.folder || file.links == 1;
     return result;
 }
 
@@ -116,20 +115,52 @@ FolderFacts folderFacts(std::string_view folder)
 {
     FolderFacts facts;
     std::wstring name;
-    if (!wide(folder, name))
+    if (!toUtf16(folder, name))
         return facts;
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            facts.state = FolderFacts::State::Folder;
-        else
-            facts.state = FolderFacts::State::Missing;
-    } else {
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             facts.state = FolderFacts::State::Missing;
+        return facts;
     }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        facts.state = FolderFacts::State::Missing;
+        return facts;
+    }
+    // The folder itself, through any link to it: its volume is its file system, and the volume tells the
+    // longest name it takes. A folder that cannot be opened so is left unknown rather than guessed.
+    const HANDLE handle = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return facts;
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (::GetFileInformationByHandle(handle, &information)) {
+        facts.state = FolderFacts::State::Folder;
+        facts.device = information.dwVolumeSerialNumber;
+        DWORD longestName = 0;
+        if (::GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, &longestName, nullptr, nullptr, 0)
+            && longestName > 0)
+            facts.nameMax = longestName;
+    }
+    ::CloseHandle(handle);
     return facts;
+}
+
+// A name's length as the file system counts it against its limit: in UTF-16 units, one for each character
+// of UTF-8 and two for one beyond the basic plane, which UTF-8 writes in four bytes.
+std::size_t nameLength(std::string_view name)
+{
+    std::size_t units = 0;
+    for (const char character : name) {
+        const auto byte = static_cast<unsigned char>(character);
+        if ((byte & 0xC0U) != 0x80U)
+            ++units;
+        if (byte >= 0xF0U)
+            ++units;
+    }
+    return units;
 }
 #else
 Probe probe(const std::string& path)
@@ -144,6 +175,11 @@ Probe probe(const std::string& path)
         = { static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino) };
     result.singleName = S_ISDIR(status.st_mode) || status.st_nlink == 1;
     return result;
+}
+
+Probe identified(const std::string& path)
+{
+    return probe(path);
 }
 
 FolderFacts folderFacts(std::string_view folder)
@@ -166,6 +202,12 @@ FolderFacts folderFacts(std::string_view folder)
     if (nameMax > 0)
         facts.nameMax = static_cast<std::size_t>(nameMax);
     return facts;
+}
+
+// The file system's limit is in bytes.
+std::size_t nameLength(std::string_view name)
+{
+    return name.size();
 }
 #endif
 
@@ -355,7 +397,7 @@ LookAhead lookAhead(const Batch& batch)
             staying.root(index, StayReason::OtherFileSystem, finalFolder);
             continue;
         }
-        if (nameOf(entry.final).size() > to.nameMax) {
+        if (nameLength(nameOf(entry.final)) > to.nameMax) {
             staying.root(index, StayReason::NameTooLong, entry.final);
             continue;
         }
@@ -392,9 +434,13 @@ LookAhead lookAhead(const Batch& batch)
         // By identity, for the held final paths that no current path names by its text.
         std::unordered_map<Identity, std::uint32_t, IdentityHash> identityGroups;
         std::vector<std::uint64_t> unmatched;
-        for (const auto& [index, target] : heldProbes) {
+        for (auto& [index, target] : heldProbes) {
             if (holders.groupOfFinal[index] != kNone)
                 continue;
+#if defined(_WIN32)
+            batch.entryAt(index, entry);
+            target = identified(entry.final);
+#endif
             if (target.known && target.singleName) {
                 auto [group, added] = identityGroups.emplace(
                     target.identity, static_cast<std::uint32_t>(holders.groups.size()));
@@ -408,7 +454,7 @@ LookAhead lookAhead(const Batch& batch)
         if (!identityGroups.empty()) {
             for (std::uint64_t index = 0; index < total; ++index) {
                 batch.entryAt(index, entry);
-                const Probe file = probe(entry.current);
+                const Probe file = identified(entry.current);
                 if (!file.known)
                     continue;
                 const auto group = identityGroups.find(file.identity);

@@ -6,6 +6,8 @@
 #include <mutex>
 
 #if defined(_WIN32)
+#include "engine/windows_files.h"
+
 #include <windows.h>
 #else
 #include <cerrno>
@@ -210,26 +212,6 @@ void forgetRememberedWays()
 
 } // namespace detail
 
-#if defined(_WIN32)
-namespace {
-// Fails on bytes that are not UTF-8 rather than mapping them to U+FFFD, which could name another file.
-bool wide(const std::string& utf8, std::wstring& out)
-{
-    out.clear();
-    if (utf8.empty())
-        return true;
-    const int length = ::MultiByteToWideChar(
-        CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    if (length <= 0)
-        return false;
-    out.assign(static_cast<std::size_t>(length), L'\0');
-    return ::MultiByteToWideChar(
-               CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), out.data(), length)
-        == length;
-}
-} // namespace
-#endif
-
 bool renameWithoutReplacing(const std::string& from, const std::string& to)
 {
 #if defined(_WIN32)
@@ -237,7 +219,7 @@ bool renameWithoutReplacing(const std::string& from, const std::string& to)
     (void)takeRefusal(linkRefusals);
     std::wstring wideFrom;
     std::wstring wideTo;
-    if (!wide(from, wideFrom) || !wide(to, wideTo))
+    if (!toUtf16(from, wideFrom) || !toUtf16(to, wideTo))
         return false;
     // Without MOVEFILE_REPLACE_EXISTING the call fails when the target exists.
     return ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), 0) != 0;

@@ -5,48 +5,39 @@
 #include "commands/recovery.h"
 #include "engine/batch_rename.h"
 #include "engine/names.h"
+#include "tests/support/environment.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
+using kalvisto::testing::ScopedEnvironment;
 using kalvisto::testing::TempFolder;
-namespace fs = std::filesystem;
+
+// Where the program looks for the user's state folder.
+#if defined(_WIN32)
+constexpr const char* kStateVariable = "LOCALAPPDATA";
+#else
+constexpr const char* kStateVariable = "XDG_STATE_HOME";
+#endif
 
 // The journals of the tests go to a folder of their own, as they do for the program's user.
 class JournalTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* previous = std::getenv("XDG_STATE_HOME");
-        if (previous)
-            previous_ = previous;
-        hadPrevious_ = previous != nullptr;
-        ::setenv("XDG_STATE_HOME", state_.path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (hadPrevious_)
-            ::setenv("XDG_STATE_HOME", previous_.c_str(), 1);
-        else
-            ::unsetenv("XDG_STATE_HOME");
-        kalvisto::detail::forgetBatchStop();
-    }
+    void TearDown() override { kalvisto::detail::forgetBatchStop(); }
     [[nodiscard]] std::string journals() const { return state_.at("kalvisto"); }
 
     TempFolder state_;
     TempFolder folder_;
 
 private:
-    std::string previous_;
-    bool hadPrevious_ = false;
+    ScopedEnvironment stateFolder_ { kStateVariable, state_.path() };
 };
 
 // Calls a function at each report of the batch.
@@ -104,7 +95,7 @@ TEST_F(JournalTest, IsOnDiskWhileTheBatchRunsAndTellsWhatItRuns)
         &watch, kalvisto::EntryOutcomes::Forget, title);
     EXPECT_TRUE(readInPhaseTwo);
     EXPECT_TRUE(log.lines.empty());
-    EXPECT_FALSE(fs::exists(journals())) << "the journal's folder outlived the batch";
+    EXPECT_FALSE(state_.exists("kalvisto")) << "the journal's folder outlived the batch";
     EXPECT_TRUE(folder_.exists("f5"));
 }
 
@@ -119,13 +110,13 @@ TEST_F(JournalTest, IsRemovedAfterAStopAndNotWrittenForAnEmptyBatch)
     const kalvisto::BatchRun run = kalvisto::runJournalledBatch(batch, log, kalvisto::kNumberingPhaseOne,
         kalvisto::kNumberingPhaseTwo, &stopAtThree, kalvisto::EntryOutcomes::Forget, {});
     EXPECT_TRUE(run.interrupted);
-    EXPECT_FALSE(fs::exists(journals()));
+    EXPECT_FALSE(state_.exists("kalvisto"));
 
     bool called = false;
     Watch none([&](kalvisto::BatchPhase, std::uint64_t) { return called = true; });
     (void)kalvisto::runJournalledBatch(kalvisto::EntryListBatch({}), log, kalvisto::kNumberingPhaseOne,
         kalvisto::kNumberingPhaseTwo, &none, kalvisto::EntryOutcomes::Forget, {});
-    EXPECT_FALSE(fs::exists(journals()));
+    EXPECT_FALSE(state_.exists("kalvisto"));
 }
 
 TEST_F(JournalTest, AStopRequestedAsBySignalActsAsInterrompreAndIsIgnoredOutsideABatch)
@@ -184,13 +175,51 @@ TEST_F(JournalTest, ReadsBackWhatItWrote)
     EXPECT_EQ(content->moved, (std::vector<bool> { true, false, true }));
 }
 
+TEST_F(JournalTest, AJournalIsReadOnlyOnceNoProcessHoldsItAndGoesWithItsFolder)
+{
+    const std::string name = "kalvisto/batch-7-0.journal";
+    state_.write(name, sampleJournal(folder_));
+    {
+        // Held as the batch's own process holds it while it runs.
+        const auto held = kalvisto::JournalClaim::take(state_.at(name));
+        ASSERT_TRUE(held);
+        const kalvisto::StartUpJournals found = kalvisto::findUnfinishedBatches(journals());
+        EXPECT_TRUE(found.unfinished.empty());
+        EXPECT_TRUE(found.setAside.empty());
+    }
+    kalvisto::StartUpJournals found = kalvisto::findUnfinishedBatches(journals());
+    ASSERT_EQ(found.unfinished.size(), 1U);
+    EXPECT_EQ(found.unfinished[0].claim.path(), state_.at(name));
+    EXPECT_EQ(found.unfinished[0].content.title.description, "Défaire");
+    // While it is recovered, a second start leaves it alone too.
+    EXPECT_TRUE(kalvisto::findUnfinishedBatches(journals()).unfinished.empty());
+    found.unfinished[0].claim.remove();
+    EXPECT_FALSE(state_.exists("kalvisto"));
+}
+
+TEST_F(JournalTest, AJournalCutWhileBeingWrittenGoesOnceNoProcessHoldsIt)
+{
+    // Its batch renamed nothing yet: nothing to recover, nothing to report.
+    const std::string name = "kalvisto/batch-7-0.journal.part";
+    const std::string bytes = sampleJournal(folder_);
+    state_.write(name, bytes.substr(0, bytes.size() / 2));
+    {
+        const auto held = kalvisto::JournalClaim::take(state_.at(name));
+        ASSERT_TRUE(held);
+        EXPECT_TRUE(kalvisto::journalsIn(journals()).empty());
+        EXPECT_TRUE(state_.exists(name));
+    }
+    EXPECT_TRUE(kalvisto::journalsIn(journals()).empty());
+    EXPECT_FALSE(state_.exists(name));
+}
+
 TEST_F(JournalTest, AJournalDamagedAtAnyByteOrCutShortIsReportedAndSetAsideUnread)
 {
     const std::string journal = sampleJournal(folder_);
     const std::size_t startEnd
         = journal.size() - kalvisto::detail::encodeJournalPhaseOneOver(3, 1, { { 0, 1 }, { 2, 3 } }).size();
-    fs::create_directories(journals());
-    const std::string path = journals() + "/batch-1-0.journal";
+    const std::string name = "kalvisto/batch-1-0.journal";
+    const std::string path = state_.at(name);
     for (std::size_t at = 0; at <= journal.size(); ++at) {
         for (const bool cut : { false, true }) {
             if (!cut && at == journal.size())
@@ -206,26 +235,16 @@ TEST_F(JournalTest, AJournalDamagedAtAnyByteOrCutShortIsReportedAndSetAsideUnrea
             EXPECT_EQ(kalvisto::detail::decodeJournal(damaged).has_value(), whole);
             if (whole)
                 continue;
-            {
-                std::FILE* file = std::fopen(path.c_str(), "wb");
-                ASSERT_TRUE(file);
-                std::fwrite(damaged.data(), 1, damaged.size(), file);
-                std::fclose(file);
-            }
+            state_.write(name, damaged);
             const kalvisto::StartUpJournals found = kalvisto::findUnfinishedBatches(journals());
             EXPECT_TRUE(found.unfinished.empty());
             ASSERT_EQ(found.setAside.size(), 1U);
             EXPECT_EQ(found.setAside[0], path + ".illisible");
-            EXPECT_FALSE(fs::exists(path));
+            EXPECT_FALSE(state_.exists(name));
             // Kept as it was, for a look, and never listed again.
-            std::FILE* file = std::fopen(found.setAside[0].c_str(), "rb");
-            ASSERT_TRUE(file);
-            std::string kept(damaged.size() + 1, '\0');
-            kept.resize(std::fread(kept.data(), 1, kept.size(), file));
-            std::fclose(file);
-            EXPECT_EQ(kept, damaged);
+            EXPECT_EQ(state_.read(name + ".illisible"), damaged);
             EXPECT_TRUE(kalvisto::findUnfinishedBatches(journals()).setAside.empty());
-            fs::remove(found.setAside[0]);
+            state_.remove(name + ".illisible");
         }
     }
 }

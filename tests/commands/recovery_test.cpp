@@ -10,7 +10,6 @@
 
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -104,7 +103,7 @@ TEST(Recovery, AFileUnderTwoNamesKeepsOneOfThem)
         // Entry 1 was being renamed by link then unlink in phase two: f2.temp and f2 are one file.
         folder.write("f1", "0");
         folder.write("f2.temp", "1");
-        ASSERT_EQ(::link(folder.at("f2.temp").c_str(), folder.at("f2").c_str()), 0);
+        ASSERT_TRUE(folder.link("f2.temp", "f2"));
         folder.write("f3.temp", "2");
         folder.write("f4.temp", "3");
         kalvisto::JournalContent content = shiftJournal(folder);

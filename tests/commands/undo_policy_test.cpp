@@ -219,10 +219,6 @@ bool otherFileSystemAt(const std::string& elsewhere, const TempFolder& folder)
 
 TEST(EveryFileEndsUnderItsOldOrItsNewName, TheCasesOfTheFieldAndTheirUndo)
 {
-#if defined(_WIN32)
-    GTEST_SKIP() << "its cases are written for a file system that keeps letter case and POSIX separators; "
-                    "not yet for Windows";
-#endif
     struct Case {
         const char* what;
         Strings files; // each holding its own name

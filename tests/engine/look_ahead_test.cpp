@@ -3,6 +3,7 @@
 #include "engine/look_ahead.h"
 
 #include "engine/batch_rename.h"
+#include "engine/names.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,13 @@
 #include <utility>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "engine/windows_files.h"
+
+#include <cstring>
+#include <windows.h>
+#include <winioctl.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -68,10 +75,6 @@ std::string printed(const std::vector<Left>& left)
 
 TEST(LookAhead, LeavesInPlaceWhatCannotReachItsFinalPathAndNothingElse)
 {
-#if defined(_WIN32)
-    GTEST_SKIP() << "its table is written for a file system that keeps letter case and POSIX separators; not "
-                    "yet for Windows";
-#endif
     struct Case {
         const char* what;
         std::vector<std::string> files; // laid out first, each with its own name as content; "x/" a folder
@@ -134,67 +137,203 @@ TEST(LookAhead, LeavesInPlaceWhatCannotReachItsFinalPathAndNothingElse)
     }
 }
 
-TEST(LookAhead, ChainThroughALinkToTheFolderAgainstAFileOutsideIt)
+#if defined(_WIN32)
+std::wstring toWide(const std::string& path)
+{
+    std::wstring wide;
+    EXPECT_TRUE(kalvisto::toUtf16(path, wide)) << path;
+    return wide;
+}
+#endif
+
+// A link to the folder named name inside it: a symbolic link, or on Windows a junction, which needs no
+// privilege. Empty where none can be made.
+std::string linkToTheFolder(const TempFolder& folder, const std::string& name)
 {
 #if defined(_WIN32)
-    GTEST_SKIP() << "the fixture links a folder, which Wine's file system does not do";
+    const std::wstring link = toWide(folder.at(name));
+    const std::wstring target = toWide("\\??\\" + folder.path());
+    if (!::CreateDirectoryW(link.c_str(), nullptr))
+        return {};
+    // A mount point's reparse data: its tag and length, the offsets and lengths of the target and of an empty
+    // name to print, then both names, each ended by a zero.
+    const auto targetBytes = static_cast<WORD>(target.size() * sizeof(wchar_t));
+    std::vector<char> data(16 + targetBytes + 2 * sizeof(wchar_t), '\0');
+    const auto put = [&](std::size_t at, auto value) { std::memcpy(data.data() + at, &value, sizeof value); };
+    put(0, DWORD { IO_REPARSE_TAG_MOUNT_POINT });
+    put(4, static_cast<WORD>(data.size() - 8));
+    put(10, targetBytes);
+    put(12, static_cast<WORD>(targetBytes + sizeof(wchar_t)));
+    std::memcpy(data.data() + 16, target.data(), targetBytes);
+    const HANDLE handle = ::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    DWORD returned = 0;
+    const bool made = handle != INVALID_HANDLE_VALUE
+        && ::DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, data.data(), static_cast<DWORD>(data.size()),
+            nullptr, 0, &returned, nullptr);
+    if (handle != INVALID_HANDLE_VALUE)
+        ::CloseHandle(handle);
+    if (!made) {
+        ::RemoveDirectoryW(link.c_str());
+        return {};
+    }
+#else
+    std::filesystem::create_directory_symlink(".", folder.at(name));
 #endif
+    return folder.at(name);
+}
+
+// A shift by one of the files 1, 2 and 3 of base, their current paths written through other, another text
+// for the same folder, against the file 4 outside the shift: the whole shift stays because of 4.
+void expectTheWholeShiftToStay(const std::string& base, const std::string& other)
+{
+    const auto in
+        = [](const std::string& folder, const char* name) { return folder + kalvisto::kSeparator + name; };
+    const EntryListBatch batch({ { in(other, "1"), in(base, "2.temp"), in(base, "2") },
+        { in(other, "2"), in(base, "3.temp"), in(base, "3") },
+        { in(other, "3"), in(base, "4.temp"), in(base, "4") } });
+
+    const LookAhead ahead = kalvisto::lookAhead(batch);
+
+    ASSERT_EQ(ahead.left.size(), 3U);
+    for (std::uint64_t index = 0; index < 3; ++index) {
+        EXPECT_EQ(ahead.left[index].index, index);
+        EXPECT_EQ(ahead.left[index].reason, StayReason::NameTaken);
+        EXPECT_EQ(ahead.causes[ahead.left[index].cause], in(base, "4"));
+    }
+}
+
+TEST(LookAhead, ChainThroughALinkToTheFolderAgainstAFileOutsideIt)
+{
     // "3 keeps its name because 4 is taken" reaches back over two paths to one file as well: the shift runs
     // through a link to the folder itself, which its text does not show.
     const TempFolder folder;
     for (const char* name : { "1", "2", "3", "4" })
         folder.write(name, name);
-    std::filesystem::create_directory_symlink(".", folder.at("alias"));
-    const EntryListBatch batch(
-        { moving(folder, "alias/1", "2"), moving(folder, "alias/2", "3"), moving(folder, "alias/3", "4") });
-
-    const std::vector<Left> left = leftOf(kalvisto::lookAhead(batch), folder);
-
-    const std::vector<Left> expected = { { 0, StayReason::NameTaken, "4" }, { 1, StayReason::NameTaken, "4" },
-        { 2, StayReason::NameTaken, "4" } };
-    EXPECT_EQ(left, expected) << printed(left);
+    const std::string alias = linkToTheFolder(folder, "alias");
+#if defined(_WIN32)
+    if (alias.empty() || !folder.exists("alias/1"))
+        GTEST_SKIP() << "no link to a folder can be made here: Wine answers FSCTL_SET_REPARSE_POINT with "
+                        "ERROR_NOT_SUPPORTED, and its CreateSymbolicLinkW reports success but makes no link; "
+                        "ChainThroughAnotherTextOfTheFolder runs the same shift through other texts";
+#endif
+    ASSERT_FALSE(alias.empty());
+    expectTheWholeShiftToStay(folder.path(), alias);
 }
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+TEST(LookAhead, ChainThroughAnotherTextOfTheFolderAgainstAFileOutsideIt)
+{
+    // Texts that Windows takes for one folder, which the look tells by the volume and the index of the files.
+    struct Case {
+        const char* what;
+        const char* folder; // made in the temporary folder, holding the files
+        std::function<std::string(const std::string&)> other; // another text for it
+    };
+    const Case cases[] = {
+        // Given to a name that does not fit 8.3, where the volume keeps short names (Wine always does).
+        { "its short name", "dossier-des-photos",
+            [](const std::string& path) {
+                wchar_t shortPath[MAX_PATH];
+                const DWORD length = ::GetShortPathNameW(toWide(path).c_str(), shortPath, MAX_PATH);
+                EXPECT_GT(length, 0U);
+                EXPECT_LT(length, DWORD { MAX_PATH });
+                return kalvisto::toUtf8(std::wstring_view(shortPath, length));
+            } },
+        // Windows folds the case of every letter, accented ones too, not only of ASCII ones.
+        { "its name in other letter case, accents included", "dossier-été",
+            [](const std::string& path) {
+                return path.substr(0, path.size() - std::strlen("dossier-été")) + "DOSSIER-ÉTÉ";
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempFolder folder;
+        for (const char* name : { "1", "2", "3", "4" })
+            folder.write(std::string(c.folder) + "/" + name, name);
+        const std::string base = folder.at(c.folder);
+        const std::string other = c.other(base);
+        ASSERT_NE(other, base);
+        expectTheWholeShiftToStay(base, other);
+    }
+}
+#endif
+
+#if defined(_WIN32)
+// The short name Windows gives to name in folder, where the volume keeps short names (Wine always does).
+std::string shortNameOf(const TempFolder& folder, const std::string& name)
+{
+    wchar_t shortPath[MAX_PATH];
+    const DWORD length = ::GetShortPathNameW(toWide(folder.at(name)).c_str(), shortPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    const std::string path = kalvisto::toUtf8(std::wstring_view(shortPath, length));
+    return path.substr(path.find_last_of('\\') + 1);
+}
+#endif
+
 TEST(LookAhead, TellsTheFileOfAnEntryByItsIdentity)
 {
     struct Case {
         const char* what;
-        std::function<void(const TempFolder&)> lay;
+        const char* moving; // the file of the entry that moves to c
+        // Lays out the folder beside a and the file that moves; returns the final name of a, empty when the
+        // file system cannot lay it out.
+        std::function<std::string(const TempFolder&)> lay;
         bool left;
     };
     const Case cases[] = {
         // The final path names the file of the entry through a link to the folder: it moves, so the name
         // is free by phase two.
-        { "one file under two paths",
+        { "one file under two paths", "b",
             [](const TempFolder& folder) {
-                std::filesystem::create_directory_symlink(".", folder.at("alias"));
-                folder.write("b", "b");
+                return linkToTheFolder(folder, "alias").empty() ? std::string() : std::string("alias/b");
             },
             false },
         // A second name of the same file: moving one name does not free the other.
-        { "a hard link of the entry's file",
+        { "a hard link of the entry's file", "b",
             [](const TempFolder& folder) {
                 folder.makeFolder("alias");
-                folder.write("b", "b");
-                ASSERT_EQ(::link(folder.at("b").c_str(), folder.at("alias/b").c_str()), 0);
+                EXPECT_TRUE(folder.link("b", "alias/b"));
+                return std::string("alias/b");
             },
             true },
+#if defined(_WIN32)
+        { "one file under its name in other letter case, an accented one", "é",
+            [](const TempFolder&) { return std::string("É"); }, false },
+        { "one file under its short name", "fichier-de-b.jpeg",
+            [](const TempFolder& folder) { return shortNameOf(folder, "fichier-de-b.jpeg"); }, false },
+#endif
     };
+    std::string untried;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const TempFolder folder;
         folder.write("a", "a");
-        c.lay(folder);
-        // a takes the name alias/b, b becomes c: alias/b is b itself only through the link to the folder.
-        const EntryListBatch batch({ moving(folder, "a", "alias/b"), moving(folder, "b", "c") });
+        folder.write(c.moving, "b");
+        const std::string final = c.lay(folder);
+        if (final.empty()) {
+            untried += std::string(untried.empty() ? "" : ", ") + c.what;
+            continue;
+        }
+        // a takes the name final, the file that moves becomes c: the final path of a is that file only
+        // through another text for it.
+        const EntryListBatch batch({ moving(folder, "a", final), moving(folder, c.moving, "c") });
 
         const LookAhead ahead = kalvisto::lookAhead(batch);
 
         EXPECT_EQ(ahead.left.size(), c.left ? 1u : 0u);
     }
+#if defined(_WIN32)
+    if (!untried.empty())
+        GTEST_SKIP() << "not tried, for want of a link to a folder (Wine makes none, see "
+                        "ChainThroughALinkToTheFolder): "
+                     << untried;
+#endif
+    EXPECT_EQ(untried, "");
 }
 
+#if !defined(_WIN32)
 TEST(LookAhead, FolderOnAnotherFileSystem)
 {
     const TempFolder folder;
@@ -300,9 +439,6 @@ private:
 
 TEST(RunBatch, FinalNameTakenBetweenThePhasesGivesTheCurrentNameBack)
 {
-#if defined(_WIN32)
-    GTEST_SKIP() << "its names differ in letter case only, one name on a file system that folds case";
-#endif
     struct Case {
         const char* what;
         std::vector<std::string> madeMeanwhile;
@@ -310,8 +446,8 @@ TEST(RunBatch, FinalNameTakenBetweenThePhasesGivesTheCurrentNameBack)
         Lines lines; // after the phase-two block of b
     };
     const Case cases[] = {
-        { "the final name taken", { "B" }, { "A", "B", "a", "b" }, {} },
-        { "the current name taken too", { "B", "b" }, { "A", "B", "B.temp", "a", "b" },
+        { "the final name taken", { "e" }, { "a", "b", "d", "e" }, {} },
+        { "the current name taken too", { "e", "b" }, { "a", "b", "d", "e", "e.temp" },
             { "*** Resté sous un nom temporaire : " } },
     };
     for (const auto& c : cases) {
@@ -324,21 +460,22 @@ TEST(RunBatch, FinalNameTakenBetweenThePhasesGivesTheCurrentNameBack)
             for (const auto& name : c.madeMeanwhile)
                 folder.write(name, "made meanwhile");
         });
-        // c takes the name that a gives up.
+        // c takes the name that a gives up. No two names differ in letter case only, which a file system that
+        // ignores it takes for one.
         const EntryListBatch batch(
-            { moving(folder, "a", "A"), moving(folder, "b", "B"), moving(folder, "c", "a") });
+            { moving(folder, "a", "d"), moving(folder, "b", "e"), moving(folder, "c", "a") });
 
         const auto run = kalvisto::runBatch(batch, log, kalvisto::kPatternPhaseOne,
             kalvisto::kPatternPhaseTwo, &progress, kalvisto::EntryOutcomes::Keep);
 
         Lines expected = { "*** Erreur: le fichier n'a pas pu être renommé.",
-            "    Nom temporaire = " + folder.at("B.temp"), "    Nouveau nom    = " + folder.at("B") };
+            "    Nom temporaire = " + folder.at("e.temp"), "    Nouveau nom    = " + folder.at("e") };
         for (const auto& line : c.lines)
-            expected.push_back(line + folder.at("B.temp"));
+            expected.push_back(line + folder.at("e.temp"));
         EXPECT_EQ(log.lines, expected);
         EXPECT_EQ(folder.names(), c.after);
-        EXPECT_EQ(folder.read("A"), "a");
-        EXPECT_EQ(folder.read(c.lines.empty() ? "b" : "B.temp"), "b");
+        EXPECT_EQ(folder.read("d"), "a");
+        EXPECT_EQ(folder.read(c.lines.empty() ? "b" : "e.temp"), "b");
         EXPECT_EQ(folder.read("a"), "c");
         EXPECT_EQ(run.completed, (std::vector<bool> { true, false, true }));
         EXPECT_EQ(run.renamed, 2u);

@@ -117,6 +117,18 @@ void TempFolder::makeFolder(std::string_view name) const
     fs::create_directories(fsPath(at(name)));
 }
 
+bool TempFolder::link(std::string_view existing, std::string_view name) const
+{
+    std::error_code error;
+    fs::create_hard_link(fsPath(at(existing)), fsPath(at(name)), error);
+    return !error;
+}
+
+void TempFolder::remove(std::string_view name) const
+{
+    fs::remove(fsPath(at(name)));
+}
+
 bool TempFolder::exists(std::string_view name) const
 {
     std::error_code ignored;

@@ -23,6 +23,10 @@ public:
     // Creates (or overwrites) the file name, subfolders included, with content.
     void write(std::string_view name, std::string_view content = {}) const;
     void makeFolder(std::string_view name) const;
+    // Gives the file existing a second name, name (a hard link). False where the file system has no links.
+    [[nodiscard]] bool link(std::string_view existing, std::string_view name) const;
+    // Removes the file or the empty folder name.
+    void remove(std::string_view name) const;
     [[nodiscard]] bool exists(std::string_view name) const;
     [[nodiscard]] std::string read(std::string_view name) const;
     // The names of the folder's direct entries, files and folders alike, sorted by bytes.
