@@ -1,6 +1,10 @@
 // The UTF-8 and UTF-16 of paths and the identity of files, through Windows's own calls.
 #include "windows_files.h"
 
+// Built for Windows only; guarded all the same, so that a look over every source of the engine elsewhere
+// finds nothing to read here.
+#if defined(_WIN32)
+
 #include <windows.h>
 
 namespace kalvisto {
@@ -66,3 +70,5 @@ WindowsFile windowsFile(const std::string& path)
 }
 
 } // namespace kalvisto
+
+#endif
