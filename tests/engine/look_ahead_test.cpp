@@ -277,19 +277,22 @@ TEST(LookAhead, TellsTheFileOfAnEntryByItsIdentity)
     struct Case {
         const char* what;
         const char* moving; // the file of the entry that moves to c
-        // Lays out the folder beside a and the file that moves; returns the final name of a, empty when the
-        // file system cannot lay it out.
+        // Lays out the folder beside a and the file that moves; returns the final name of a.
         std::function<std::string(const TempFolder&)> lay;
         bool left;
     };
     const Case cases[] = {
+#if !defined(_WIN32)
         // The final path names the file of the entry through a link to the folder: it moves, so the name
-        // is free by phase two.
+        // is free by phase two. (On Windows a link to a folder is a junction, which Wine cannot make:
+        // ChainThroughALinkToTheFolder tries one wherever it can be made.)
         { "one file under two paths", "b",
             [](const TempFolder& folder) {
-                return linkToTheFolder(folder, "alias").empty() ? std::string() : std::string("alias/b");
+                EXPECT_FALSE(linkToTheFolder(folder, "alias").empty());
+                return std::string("alias/b");
             },
             false },
+#endif
         // A second name of the same file: moving one name does not free the other.
         { "a hard link of the entry's file", "b",
             [](const TempFolder& folder) {
@@ -305,17 +308,12 @@ TEST(LookAhead, TellsTheFileOfAnEntryByItsIdentity)
             [](const TempFolder& folder) { return shortNameOf(folder, "fichier-de-b.jpeg"); }, false },
 #endif
     };
-    std::string untried;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const TempFolder folder;
         folder.write("a", "a");
         folder.write(c.moving, "b");
         const std::string final = c.lay(folder);
-        if (final.empty()) {
-            untried += std::string(untried.empty() ? "" : ", ") + c.what;
-            continue;
-        }
         // a takes the name final, the file that moves becomes c: the final path of a is that file only
         // through another text for it.
         const EntryListBatch batch({ moving(folder, "a", final), moving(folder, c.moving, "c") });
@@ -324,13 +322,6 @@ TEST(LookAhead, TellsTheFileOfAnEntryByItsIdentity)
 
         EXPECT_EQ(ahead.left.size(), c.left ? 1u : 0u);
     }
-#if defined(_WIN32)
-    if (!untried.empty())
-        GTEST_SKIP() << "not tried, for want of a link to a folder (Wine makes none, see "
-                        "ChainThroughALinkToTheFolder): "
-                     << untried;
-#endif
-    EXPECT_EQ(untried, "");
 }
 
 #if !defined(_WIN32)
