@@ -4,6 +4,7 @@
 
 #include "engine/batch_rename.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <limits>
