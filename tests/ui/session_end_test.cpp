@@ -4,13 +4,15 @@
 // - by SIGTERM, as at a logout: the batch must stop as "Interrompre" does, leave no ".temp" name and no
 //   journal, and the program end with status 0. Outside a batch the same signal ends the program at once.
 // - by the loss of its display (its X server killed): the batch must end the same way, after which Qt's X11
-//   platform ends the program with status 1, as it does whenever its connection breaks.
+//   platform ends the program with status 1, as it does whenever its connection breaks. The batch's progress
+//   alone, on a display lost between two reports, must stop phase one without handling an event.
 // - by SIGKILL: the files stay where the kill found them, and the next start must ask about the batch, offer
 //   both ways out, and leave every file under its new name or every file under its old name.
 #include "app/session_signals.h"
 #include "engine/batch_journal.h"
 #include "engine/names.h"
 #include "tests/support/temp_folder.h"
+#include "ui/batch_progress.h"
 #include "ui/main_window.h"
 #include "ui/recovery_question.h"
 
@@ -21,6 +23,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +155,34 @@ enum NextStart { kAnswered = 0, kNotAsked = 5, kNotBothWays = 6 };
     answering.start();
     kalvisto::askAboutCutBatches(window, kalvisto::journalFolder());
     std::_Exit(outcome);
+}
+
+// The child of a progress alone on a display that the parent kills between two reports: the report after
+// the loss must stop phase one, as "Interrompre" does, without handling an event (Qt would end the program
+// there), and phase two must go on. Its status: 0 when all went so.
+[[noreturn]] void runProgressAcrossALoss(const Place& place, int ready, int killed)
+{
+    enter(place);
+    int argc = 1;
+    char name[] = "kalvisto";
+    char* argv[] = { name, nullptr };
+    QApplication application(argc, argv);
+    QWidget window;
+    window.show();
+    kalvisto::BatchProgressDialog progress(&window, 0);
+    bool shown = true;
+    for (std::uint64_t done = 0; done < 3; ++done)
+        shown = progress.carryOn(kalvisto::BatchPhase::One, done, 100) && shown;
+    const char byte = 1;
+    char told = 0;
+    if (::write(ready, &byte, 1) != 1 || ::read(killed, &told, 1) != 1)
+        std::_Exit(2);
+    // Qt's reader of the connection sees it break on its own thread.
+    std::this_thread::sleep_for(300ms);
+    const bool stopped = !progress.carryOn(kalvisto::BatchPhase::One, 3, 100) && progress.interrupted();
+    const bool phaseTwoGoesOn = progress.carryOn(kalvisto::BatchPhase::Two, 0, 100)
+        && progress.carryOn(kalvisto::BatchPhase::Two, 50, 100);
+    std::_Exit(shown && stopped && phaseTwoGoesOn ? 0 : 3);
 }
 
 // A private X server on a display number of its own choosing; killed at the latest with the test, also when
@@ -429,6 +460,32 @@ TEST_P(DisplayLoss, EndsTheBatchAsInterrompreBeforeQtEndsTheProgram)
     EXPECT_EQ(found, inPhaseTwo ? Naming::New : Naming::Old)
         << (inPhaseTwo ? "" : "the display was lost after phase one: make the batch longer");
     EXPECT_FALSE(fs::exists(journals()));
+}
+
+TEST(ProgressOnALostDisplay, StopsPhaseOneWithoutHandlingEventsAndLetsPhaseTwoGoOn)
+{
+    PrivateDisplay display;
+    if (display.where().empty())
+        GTEST_SKIP() << display.why();
+    const TempFolder state;
+    const Place where { {}, state.path(), display.where(), state.at("errors") };
+    int ready[2] = { -1, -1 };
+    int killed[2] = { -1, -1 };
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(killed, O_CLOEXEC), 0);
+    Child progress([&where, &ready, &killed] { runProgressAcrossALoss(where, ready[1], killed[0]); });
+    ASSERT_TRUE(progress.started());
+    pollfd wait { ready[0], POLLIN, 0 };
+    char byte = 0;
+    ASSERT_EQ(::poll(&wait, 1, 30000), 1) << "the progress did not report";
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    display.kill();
+    ASSERT_EQ(::write(killed[1], &byte, 1), 1);
+    const int status = progress.reap();
+    for (const int fd : { ready[0], ready[1], killed[0], killed[1] })
+        ::close(fd);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 1 ? "Qt ended the program" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(SessionEnd, DisplayLoss, ::testing::Values(false, true),
