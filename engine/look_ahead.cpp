@@ -4,10 +4,12 @@
 
 #include "engine/batch_rename.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #if defined(_WIN32)
@@ -16,6 +18,14 @@
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+#if defined(__linux__)
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/vfs.h>
 #endif
 
 namespace kalvisto {
@@ -83,6 +93,7 @@ struct FolderFacts {
     enum class State { Folder, Missing, Unknown } state = State::Unknown;
     std::uint64_t device = 0;
     std::size_t nameMax = std::numeric_limits<std::size_t>::max();
+    std::uint64_t size = 0; // of the folder itself, which grows with the names it holds
 };
 
 #if defined(_WIN32)
@@ -162,6 +173,7 @@ FolderFacts folderFacts(std::string_view folder)
     }
     facts.state = FolderFacts::State::Folder;
     facts.device = static_cast<std::uint64_t>(status.st_dev);
+    facts.size = static_cast<std::uint64_t>(status.st_size);
     const long nameMax = ::pathconf(text.c_str(), _PC_NAME_MAX);
     if (nameMax > 0)
         facts.nameMax = static_cast<std::size_t>(nameMax);
@@ -169,24 +181,128 @@ FolderFacts folderFacts(std::string_view folder)
 }
 #endif
 
-// The facts of each folder, looked up once. Entries of a batch mostly share one folder, so the last one
+// The names of one folder, read in one pass. Answers only where names compare byte for byte: a file system
+// that folds letter case or normalises names would hold a name that no listed one equals.
+class Listing {
+public:
+    // Whether the folder was read: false where it could not be, or where its names do not compare byte for
+    // byte, which the lookups of the names one by one then answer.
+    bool read(const std::string& folder)
+    {
+#if defined(__linux__)
+        const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0)
+            return false;
+        if (!comparesBytes(descriptor)) {
+            ::close(descriptor);
+            return false;
+        }
+        DIR* const stream = ::fdopendir(descriptor);
+        if (stream == nullptr) {
+            ::close(descriptor);
+            return false;
+        }
+        std::vector<std::size_t> ends;
+        errno = 0;
+        while (const dirent* entry = ::readdir(stream)) {
+            arena_.append(entry->d_name);
+            ends.push_back(arena_.size());
+        }
+        const bool whole = errno == 0;
+        ::closedir(stream);
+        if (!whole)
+            return false;
+        // The views are taken once the arena has stopped growing.
+        names_.reserve(ends.size());
+        std::size_t start = 0;
+        for (const std::size_t end : ends) {
+            names_.emplace(arena_.data() + start, end - start);
+            start = end;
+        }
+        return true;
+#else
+        (void)folder;
+        return false;
+#endif
+    }
+
+    [[nodiscard]] bool holds(std::string_view name) const
+    {
+        return names_.contains(name);
+    }
+
+private:
+#if defined(__linux__)
+    // The local file systems whose names are bytes, where no folder of theirs is marked to fold letter case.
+    static bool comparesBytes(int descriptor)
+    {
+        struct statfs system { };
+        if (::fstatfs(descriptor, &system) != 0)
+            return false;
+        constexpr long kExt = 0xEF53;
+        constexpr long kTmpfs = 0x01021994;
+        constexpr long kBtrfs = 0x9123683E;
+        constexpr long kF2fs = 0xF2F52010;
+        const auto type = static_cast<long>(system.f_type);
+        if (type != kExt && type != kTmpfs && type != kBtrfs && type != kF2fs)
+            return false;
+        int flags = 0;
+        if (::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) != 0)
+            return false;
+        return (static_cast<unsigned>(flags) & FS_CASEFOLD_FL) == 0;
+    }
+#endif
+
+    std::string arena_;
+    std::unordered_set<std::string_view> names_;
+};
+
+// A folder of the batch: its facts, and its names once enough final names were looked up in it.
+class Folder {
+public:
+    explicit Folder(std::string_view path)
+        : facts(folderFacts(path))
+    {
+    }
+
+    FolderFacts facts;
+
+    // False only when name is surely not in the folder at path. A lookup of a missing name searches the
+    // folder each time; past the point where that costs more than reading the whole folder once (a few
+    // hundred lookups for a small folder, a twentieth of its names for a large one), the folder is read.
+    bool mayHold(std::string_view path, std::string_view name)
+    {
+        if (state_ == State::NotRead && ++lookups_ > std::max<std::uint64_t>(kFewLookups, facts.size / 512))
+            state_ = listing_.read(std::string(path)) ? State::Read : State::Unreadable;
+        // A path ending in a separator names the folder itself, which no listed name stands for.
+        return state_ != State::Read || name.empty() || listing_.holds(name);
+    }
+
+private:
+    static constexpr std::uint64_t kFewLookups = 256;
+    enum class State { NotRead, Read, Unreadable } state_ = State::NotRead;
+    std::uint64_t lookups_ = 0;
+    Listing listing_;
+};
+
+// The folders of a batch, each looked up once. Entries of a batch mostly share one folder, so the last one
 // answers without a lookup.
 class Folders {
 public:
-    const FolderFacts& of(std::string_view folder)
+    Folder& of(std::string_view folder)
     {
         if (last_ && folder == last_->first)
             return last_->second;
-        auto found = facts_.find(std::string(folder));
-        if (found == facts_.end())
-            found = facts_.emplace(std::string(folder), folderFacts(folder)).first;
+        auto found = folders_.find(std::string(folder));
+        if (found == folders_.end())
+            found = folders_.try_emplace(std::string(folder), folder).first;
         last_ = &*found;
         return found->second;
     }
 
 private:
-    std::unordered_map<std::string, FolderFacts> facts_;
-    const std::pair<const std::string, FolderFacts>* last_ = nullptr;
+    std::unordered_map<std::string, Folder> folders_;
+    std::pair<const std::string, Folder>* last_ = nullptr;
 };
 
 // The reasons, the causes and the chains between entries, built up during the look.
@@ -342,10 +458,11 @@ LookAhead lookAhead(const Batch& batch)
         batch.entryAt(index, entry);
         const std::string_view finalFolder = folderOf(entry.final);
         // A folder of the current path that is not there: neither is the file, and phase one says so.
-        const FolderFacts from = folders.of(folderOf(entry.current));
+        const FolderFacts from = folders.of(folderOf(entry.current)).facts;
         if (from.state == FolderFacts::State::Missing)
             continue;
-        const FolderFacts& to = folders.of(finalFolder);
+        Folder& toFolder = folders.of(finalFolder);
+        const FolderFacts& to = toFolder.facts;
         if (to.state == FolderFacts::State::Missing) {
             staying.root(index, StayReason::FolderMissing, finalFolder);
             continue;
@@ -359,6 +476,8 @@ LookAhead lookAhead(const Batch& batch)
             staying.root(index, StayReason::NameTooLong, entry.final);
             continue;
         }
+        if (!toFolder.mayHold(finalFolder, nameOf(entry.final)))
+            continue;
         const Probe target = probe(entry.final);
         if (!target.exists)
             continue;

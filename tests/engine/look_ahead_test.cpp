@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -132,6 +133,41 @@ TEST(LookAhead, LeavesInPlaceWhatCannotReachItsFinalPathAndNothingElse)
 
         EXPECT_EQ(left, c.left) << printed(left);
     }
+}
+
+// A large batch stops looking its final names up one by one and reads the folder once: a name taken before
+// that point, one taken after it, a folder, a link that leads nowhere and a chain are found all the same.
+TEST(LookAhead, ALargeBatchSeesEveryTakenNameAfterItReadsTheFolder)
+{
+    const TempFolder folder;
+    const auto name = [](const char* start, int number) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%s%04d", start, number);
+        return std::string(text);
+    };
+    constexpr int kEntries = 2000;
+    std::vector<BatchEntry> entries;
+    for (int number = 0; number < kEntries; ++number) {
+        folder.write(name("n", number), name("n", number));
+        entries.push_back(moving(folder, name("n", number), name("m", number)));
+    }
+    folder.write(name("m", 5), "outside");
+    folder.write(name("m", 1500), "outside");
+    folder.makeFolder(name("m", 1600));
+    // 1700 wants the name of 1701's file, which stays because its own final name is taken.
+    entries[1700] = moving(folder, name("n", 1700), name("n", 1701));
+    folder.write(name("m", 1701), "outside");
+    std::vector<Left> expected = { { 5, StayReason::NameTaken, name("m", 5) },
+        { 1500, StayReason::NameTaken, name("m", 1500) }, { 1600, StayReason::NameTaken, name("m", 1600) },
+        { 1700, StayReason::NameTaken, name("m", 1701) }, { 1701, StayReason::NameTaken, name("m", 1701) } };
+#if !defined(_WIN32)
+    ASSERT_EQ(::symlink("nowhere", folder.at(name("m", 1800)).c_str()), 0);
+    expected.push_back({ 1800, StayReason::NameTaken, name("m", 1800) });
+#endif
+
+    const std::vector<Left> left = leftOf(kalvisto::lookAhead(EntryListBatch(std::move(entries))), folder);
+
+    EXPECT_EQ(left, expected) << printed(left);
 }
 
 TEST(LookAhead, ChainThroughALinkToTheFolderAgainstAFileOutsideIt)
