@@ -37,7 +37,9 @@ void endBatchAtExit()
     NoLog log;
     recoverBatch(*content, content->phaseOneOver ? RecoveryWay::Finish : RecoveryWay::GiveBack, log);
     forgetRunningBatch();
-    std::_Exit(0);
+    // With the status Qt's exit gives, and before the destructors of the objects made since the program
+    // started, which the batch's own code, still on the stack, might otherwise meet.
+    std::_Exit(EXIT_FAILURE);
 }
 
 #if !defined(_WIN32)

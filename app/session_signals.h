@@ -5,7 +5,8 @@
 //
 // An exit of the program in the middle of a batch (the X11 platform of Qt ends the program with exit() when
 // its display connection breaks) ends the batch the same way before the program goes: files still under their
-// temporary names after phase one are given their old names back, and those of phase two their new names.
+// temporary names after phase one are given their old names back, and those of phase two their new names;
+// the program then ends with status 1, as Qt's exit would.
 #pragma once
 
 class QCoreApplication;

@@ -3,6 +3,8 @@ KALVISTO_PACKAGES=(
     g++ cmake ninja-build    # compiler and build
     git                      # the format and tidy checks take their files from git ls-files
     qt6-base-dev             # Qt 6 Widgets and Qt Test, with the offscreen and X11 platform plugins
+    libxcb1-dev              # the state of the X11 connection, which a batch looks at before handling events
+    xvfb                     # a private X server for the test of a display lost in the middle of a batch
     libjpeg-dev              # libjpeg-turbo through the libjpeg API
     libexiv2-dev             # exiv2: when a picture was taken, from its EXIF metadata
     libgtest-dev             # GoogleTest

@@ -6,8 +6,13 @@
 #include "ui/texts.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QProgressDialog>
 #include <QString>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 #include <functional>
 
@@ -18,6 +23,21 @@ namespace {
 // Each phase fills half of the bar. The steps are fine enough that every report of the engine moves the
 // bar: the dialog only looks at its button when its value changes.
 constexpr int kStepsPerPhase = 1'000'000;
+
+// Whether the connection to the X11 display is broken (the X server ended, the session's display went away).
+// Qt's X11 platform tells nobody: the next time it handles events on a broken connection it ends the program
+// with exit(1), which in the middle of a batch would leave files under their temporary names. Looked at
+// before the dialog handles events, it lets the batch end as after "Interrompre" instead. Other platforms
+// have no such connection.
+bool displayLost()
+{
+#if QT_CONFIG(xcb)
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 && x11->connection() && xcb_connection_has_error(x11->connection()) != 0;
+#else
+    return false;
+#endif
+}
 
 int barValue(BatchPhase phase, std::uint64_t done, std::uint64_t total)
 {
@@ -117,6 +137,15 @@ bool BatchProgressDialog::carryOn(std::uint64_t done, std::uint64_t total)
 bool BatchProgressDialog::carryOn(BatchPhase phase, std::uint64_t done, std::uint64_t total)
 {
     const bool phaseTwo = phase == BatchPhase::Two;
+    // With the display gone the dialog is never touched again: phase one stops as the button would stop it,
+    // the rest of the batch runs unseen, and Qt ends the program once the window's loop next handles events,
+    // after the batch.
+    if (displayLost_ || displayLost()) {
+        displayLost_ = true;
+        if (!phaseTwo)
+            interrupted_ = true;
+        return phaseTwo;
+    }
     if (!dialog_)
         makeDialog(shownText(texts::progressLabel(phaseTwo, done, total)));
     if (phaseTwo && phase_ == BatchPhase::One) {

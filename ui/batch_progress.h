@@ -2,7 +2,7 @@
 // noticed, and whose button "Interrompre" stops phase one before its next entry. The engine then finishes the
 // entries already attempted, so an interrupted batch leaves no file under its temporary name. A sort of the
 // source that reads the pictures' dates reports to the same dialog; "Interrompre" stops it before the list
-// changes.
+// changes. A lost display stops phase one the same way.
 #pragma once
 
 #include "commands/source_order.h"
@@ -50,6 +50,7 @@ private:
     std::unique_ptr<QProgressDialog> dialog_;
     BatchPhase phase_ = BatchPhase::One;
     bool interrupted_ = false;
+    bool displayLost_ = false;
 };
 
 // Makes the progress of one batch, modal to window. Tests make theirs to show the dialog at once or to stop
