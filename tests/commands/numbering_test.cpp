@@ -1,5 +1,5 @@
 // Page "Numérote" without the window: the checks of "Numéroter la source", the numbering of a source list
-// on real files, and its undo.
+// on real files, and its undo, each as the window's button runs it.
 #include "commands/numbering.h"
 
 #include "tests/support/stop_after.h"
@@ -16,7 +16,6 @@ namespace {
 using kalvisto::LineLog;
 using kalvisto::NumeroteFields;
 using kalvisto::TRegretsNumerote;
-using kalvisto::VectorNameList;
 using kalvisto::testing::nativePath;
 using kalvisto::testing::StopAfter;
 using kalvisto::testing::TempFolder;
@@ -37,22 +36,23 @@ void writeAll(const TempFolder& folder, const Strings& names)
         folder.write(name, name);
 }
 
-// An undo run without a progress to stop it: it covers every name of the regrets list.
-void undoWhole(
-    const TRegretsNumerote& record, kalvisto::Regrets& regrets, VectorNameList& source, LineLog& log)
+// "Numéroter la source" as the window presses it: what it keeps for "Défaire", nothing when it numbered
+// nothing.
+kalvisto::Regrets numberSource(const TRegretsNumerote& record, const Strings& source, LineLog& log,
+    kalvisto::BatchProgress* progress = nullptr)
 {
-    const std::size_t all = regrets.names.size();
-    EXPECT_EQ(kalvisto::executeNumberingUndo(record, regrets, source, log), all);
+    return kalvisto::numeroter(record, source, log, progress).regrets.value_or(kalvisto::Regrets {});
 }
 
-Strings namesOf(const VectorNameList& list)
+// "Défaire" of the numbering as the window presses it, with nothing to stop it: regrets becomes what the
+// window keeps afterwards, and the source list it shows is returned.
+Strings undoWhole(const TRegretsNumerote& record, kalvisto::Regrets& regrets, LineLog& log,
+    const Strings& sourceBefore = {}, kalvisto::BatchProgress* progress = nullptr)
 {
-    Strings out;
-    for (const auto& entry : list.entries) {
-        EXPECT_FALSE(entry.selected) << entry.name;
-        out.push_back(entry.name);
-    }
-    return out;
+    kalvisto::NumeroteDefaireStep step
+        = kalvisto::numeroteDefaire(record, regrets, sourceBefore, log, progress);
+    regrets = std::move(step.regrets);
+    return step.source;
 }
 
 TEST(CheckNumerote, WritesTheMessagesOfTheChecksInOrder)
@@ -183,8 +183,8 @@ TEST(ExecuteNumbering, NumbersTheSourceInItsOrder)
         writeAll(folder, c.source);
         LineLog log;
 
-        const auto regrets = kalvisto::executeNumbering(
-            record(folder.path(), c.debut, c.valIni, c.nbChi, c.fin), c.source, log);
+        const auto regrets
+            = numberSource(record(folder.path(), c.debut, c.valIni, c.nbChi, c.fin), c.source, log);
 
         EXPECT_EQ(regrets.names, c.source);
         EXPECT_EQ(regrets.numbered, std::vector<bool>(c.source.size(), true));
@@ -205,14 +205,11 @@ TEST(ExecuteNumbering, ThenUndoRestoresTheNamesAndRefillsTheSource)
     LineLog log;
     log.appendLine("what the numbering wrote");
 
-    auto regrets = kalvisto::executeNumbering(rec, source, log);
+    auto regrets = numberSource(rec, source, log);
     EXPECT_EQ(folder.names(), (Names { "Im-01-z.jpg", "Im-02-a.jpg", "Im-03-m.jpg", "other.jpg" }));
 
-    auto sourceList = VectorNameList {};
-    sourceList.entries = { { "left", true } };
-    undoWhole(rec, regrets, sourceList, log);
+    EXPECT_EQ(undoWhole(rec, regrets, log, { "left" }), source);
 
-    EXPECT_EQ(namesOf(sourceList), source);
     EXPECT_EQ(log.lines, Lines { "what the numbering wrote" });
     EXPECT_EQ(folder.names(), (Names { "a.jpg", "m.jpg", "other.jpg", "z.jpg" }));
     for (const auto& name : source)
@@ -227,7 +224,7 @@ TEST(ExecuteNumbering, NameTwiceInTheSourceIsRenamedOnceWithItsFirstNumber)
     const auto rec = record(folder.path(), "", 1, 3, ".jpg");
     LineLog log;
 
-    auto regrets = kalvisto::executeNumbering(rec, source, log);
+    auto regrets = numberSource(rec, source, log);
 
     const Lines numbering = {
         "*** Erreur: le fichier n'a pas pu être renommé.",
@@ -246,11 +243,10 @@ TEST(ExecuteNumbering, NameTwiceInTheSourceIsRenamedOnceWithItsFirstNumber)
     // The undo puts both files back. The third place numbered nothing, so it looks for no 003.jpg: a file of
     // that name made meanwhile is no file of the numbering and must not become a.jpg.
     folder.write("003.jpg", "made meanwhile");
-    VectorNameList sourceList;
-    undoWhole(rec, regrets, sourceList, log);
+    const Strings shown = undoWhole(rec, regrets, log);
 
     EXPECT_EQ(log.lines, numbering);
-    EXPECT_EQ(namesOf(sourceList), source);
+    EXPECT_EQ(shown, source);
     EXPECT_EQ(folder.names(), (Names { "003.jpg", "a.jpg", "b.jpg" }));
     EXPECT_EQ(folder.read("a.jpg"), "a.jpg");
     EXPECT_EQ(folder.read("003.jpg"), "made meanwhile");
@@ -263,7 +259,7 @@ TEST(ExecuteNumbering, NewNameHeldOutsideTheSourceLeavesTheFileUnderItsName)
     LineLog log;
 
     const auto rec = record(folder.path(), "", 1, 3, ".jpg");
-    auto regrets = kalvisto::executeNumbering(rec, { "a.jpg", "b.jpg" }, log);
+    auto regrets = numberSource(rec, { "a.jpg", "b.jpg" }, log);
     EXPECT_EQ(regrets.names, (Strings { "a.jpg", "b.jpg" }));
     EXPECT_EQ(regrets.numbered, (std::vector<bool> { true, false }));
 
@@ -279,8 +275,7 @@ TEST(ExecuteNumbering, NewNameHeldOutsideTheSourceLeavesTheFileUnderItsName)
     EXPECT_EQ(folder.read("b.jpg"), "b.jpg");
 
     // The undo gives a.jpg back and leaves the file that held 002.jpg alone: it was never b.jpg.
-    VectorNameList sourceList;
-    undoWhole(rec, regrets, sourceList, log);
+    (void)undoWhole(rec, regrets, log);
     EXPECT_EQ(log.lines, expected);
     EXPECT_EQ(folder.names(), (Names { "002.jpg", "a.jpg", "b.jpg" }));
     EXPECT_EQ(folder.read("002.jpg"), "002.jpg");
@@ -296,18 +291,16 @@ TEST(ExecuteNumbering, SeparatorTypedInDebutPointsIntoASubfolder)
         folder.makeFolder("sub");
         LineLog log;
 
-        EXPECT_EQ(
-            kalvisto::executeNumbering(record(folder.path(), debut, 1, 1, ".jpg"), { "a.jpg" }, log).names,
+        EXPECT_EQ(numberSource(record(folder.path(), debut, 1, 1, ".jpg"), { "a.jpg" }, log).names,
             Strings { "a.jpg" });
         EXPECT_EQ(log.lines, Lines {});
         EXPECT_EQ(folder.names(), (Names { "b.jpg", "sub" }));
         EXPECT_EQ(folder.read("sub/1.jpg"), "a.jpg");
 
-        // Into a missing subfolder the file is left where it is, with its phase-two block and the reason.
-        EXPECT_EQ(
-            kalvisto::executeNumbering(record(folder.path(), "nowhere/", 1, 1, ".jpg"), { "b.jpg" }, log)
-                .names,
-            Strings { "b.jpg" });
+        // Into a missing subfolder the file is left where it is, with its phase-two block and the reason;
+        // numbered nothing, it leaves nothing for "Défaire".
+        EXPECT_EQ(numberSource(record(folder.path(), "nowhere/", 1, 1, ".jpg"), { "b.jpg" }, log).names,
+            Strings {});
         const Lines expected = {
             "*** Erreur: le fichier n'a pas pu être renommé. ",
             "    Nom temporaire= " + folder.at("b.jpg.temp"),
@@ -330,25 +323,24 @@ TEST(ExecuteNumbering, BackslashInAFileNameIsNoSeparator)
     LineLog log;
 
     const auto plain = record(folder.path(), "n", 1, 1, ".jpg");
-    auto regrets = kalvisto::executeNumbering(plain, source, log);
+    auto regrets = numberSource(plain, source, log);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), (Names { "a", "n1.jpg" }));
     EXPECT_EQ(folder.read("n1.jpg"), "backslash");
     EXPECT_EQ(folder.read("a/b.jpg"), "nested");
 
-    VectorNameList sourceList;
-    undoWhole(plain, regrets, sourceList, log);
+    (void)undoWhole(plain, regrets, log);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), (Names { "a", "a\\b.jpg" }));
     EXPECT_EQ(folder.read("a\\b.jpg"), "backslash");
 
     // Kept after the number, the old name keeps its "\" as an ordinary character too.
     const auto keeping = record(folder.path(), "", 1, 2, "*");
-    regrets = kalvisto::executeNumbering(keeping, source, log);
+    regrets = numberSource(keeping, source, log);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), (Names { "01-a\\b.jpg", "a" }));
     EXPECT_EQ(folder.names("a"), Names { "b.jpg" });
-    undoWhole(keeping, regrets, sourceList, log);
+    (void)undoWhole(keeping, regrets, log);
     EXPECT_EQ(folder.names(), (Names { "a", "a\\b.jpg" }));
 }
 #endif
@@ -365,16 +357,17 @@ TEST(ExecuteNumbering, InterruptedNumberingRenamesNothingAndLeavesNothingToUndo)
     LineLog log;
     StopAfter progress(kalvisto::kProgressStep);
 
-    auto regrets = kalvisto::executeNumbering(record(folder.path(), "", 0, 1, ""), source, log, &progress);
+    auto regrets = numberSource(record(folder.path(), "", 0, 1, ""), source, log, &progress);
 
     EXPECT_EQ(regrets.names, Strings {});
-    EXPECT_EQ(log.lines, Lines {});
+    const Lines stopped
+        = { "*** Interrompu : 0 fichier renommé, 4096 rendus à leur ancien nom, 5 non tentés (sur 4101)." };
+    EXPECT_EQ(log.lines, stopped);
     EXPECT_EQ(folder.names(), before);
     EXPECT_EQ(folder.read("7"), "7");
 
-    VectorNameList sourceList;
-    undoWhole(record(folder.path(), "", 0, 1, ""), regrets, sourceList, log);
-    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(undoWhole(record(folder.path(), "", 0, 1, ""), regrets, log), Strings {});
+    EXPECT_EQ(log.lines, stopped);
     EXPECT_EQ(folder.names(), before);
 }
 
@@ -387,24 +380,26 @@ TEST(ExecuteNumbering, InterruptedNumberingAndUndoKeepWhatTheyDidAndNothingMore)
     LineLog log;
 
     StopAfter numbering(3, 1);
-    auto regrets = kalvisto::executeNumbering(rec, source, log, &numbering);
+    auto regrets = numberSource(rec, source, log, &numbering);
 
     EXPECT_EQ(regrets.names, (Strings { "e.jpg", "c.jpg", "a.jpg" }));
     EXPECT_EQ(regrets.numbered, (std::vector<bool> { true, true, true }));
-    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(log.lines,
+        Lines { "*** Interrompu : 3 fichiers renommés, 0 rendu à son ancien nom, 2 non tentés (sur 5)." });
     EXPECT_EQ(folder.names(), (Names { "b.jpg", "d.jpg", "n01.jpg", "n02.jpg", "n03.jpg" }));
     EXPECT_EQ(folder.read("n03.jpg"), "a.jpg");
 
     // The undo stopped after one name gives back that one only; the rest stay numbered and undoable.
-    VectorNameList sourceList;
+    log.empty();
     StopAfter undo(1, 1);
-    EXPECT_EQ(kalvisto::executeNumberingUndo(rec, regrets, sourceList, log, &undo), 1u);
-    EXPECT_EQ(namesOf(sourceList), (Strings { "e.jpg" }));
+    EXPECT_EQ(undoWhole(rec, regrets, log, { "d.jpg", "b.jpg" }, &undo), (Strings { "e.jpg" }));
+    EXPECT_EQ(log.lines,
+        Lines { "*** Interrompu : 1 fichier renommé, 0 rendu à son ancien nom, 2 non tentés (sur 3)." });
     EXPECT_EQ(regrets.numbered, (std::vector<bool> { false, true, true }));
     EXPECT_EQ(folder.names(), (Names { "b.jpg", "d.jpg", "e.jpg", "n02.jpg", "n03.jpg" }));
 
-    EXPECT_EQ(kalvisto::executeNumberingUndo(rec, regrets, sourceList, log), 3u);
-    EXPECT_EQ(namesOf(sourceList), (Strings { "e.jpg", "c.jpg", "a.jpg" }));
+    log.empty();
+    EXPECT_EQ(undoWhole(rec, regrets, log, { "e.jpg" }), (Strings { "e.jpg", "c.jpg", "a.jpg" }));
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), (Names { "a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg" }));
 }
@@ -419,11 +414,11 @@ TEST(ExecuteNumbering, StoppedNumberingGivesTheNamesBackLastMovedFirst)
     LineLog log;
     StopAfter progress(2, 1);
 
-    const auto regrets
-        = kalvisto::executeNumbering(record(folder.path(), "N", 1, 1, ""), source, log, &progress);
+    const auto regrets = numberSource(record(folder.path(), "N", 1, 1, ""), source, log, &progress);
 
     EXPECT_EQ(regrets.names, Strings {});
-    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(log.lines,
+        Lines { "*** Interrompu : 0 fichier renommé, 2 rendus à leur ancien nom, 1 non tenté (sur 3)." });
     EXPECT_EQ(folder.names(), (Names { "N1", "a", "a.temp" }));
     for (const auto& name : source)
         EXPECT_EQ(folder.read(name), name);

@@ -248,24 +248,24 @@ TEST(ExecutePatternRenaming, ExampleRenamesForwardBackAndForwardAgain)
         .nbChi2 = 4,
         .fin2 = "_tn.jpg" });
     ASSERT_TRUE(check.command);
-    TCmdRen cmd = *check.command;
     LineLog log;
 
-    const auto run = kalvisto::executePatternRenaming(cmd, log);
-    EXPECT_EQ(run.attempted, 106u);
+    // As the window's buttons run them: "Renommer", then "Défaire" twice, each undoing the press before.
+    const auto forward = kalvisto::renommer(*check.command, log);
+    EXPECT_EQ(forward.run.attempted, 106u);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), series("no-", 100, 205, 4, "_tn.jpg"));
     EXPECT_EQ(folder.read("no-0100_tn.jpg"), "1");
     EXPECT_EQ(folder.read("no-0205_tn.jpg"), "106");
+    ASSERT_TRUE(forward.undo);
 
-    kalvisto::invertPatternRenaming(cmd);
-    renameWhole(cmd, log);
+    const auto back = kalvisto::defaire(*forward.undo, log);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), series("thumbs_no-", 1, 106, 3, ".jpg"));
     EXPECT_EQ(folder.read("thumbs_no-042.jpg"), "42");
+    ASSERT_TRUE(back.undo);
 
-    kalvisto::invertPatternRenaming(cmd);
-    renameWhole(cmd, log);
+    (void)kalvisto::defaire(*back.undo, log);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), series("no-", 100, 205, 4, "_tn.jpg"));
     EXPECT_EQ(folder.read("no-0141_tn.jpg"), "42");
@@ -348,7 +348,9 @@ TEST(ExecutePatternRenaming, FinalNameHeldOutsideTheRangeKeepsTheWholeShiftInPla
     EXPECT_EQ(run.leftInPlace, 3u);
 }
 
-TEST(ExecutePatternRenaming, WrapOfTheDestinationCounterAndItsUndoThatRenamesNothing)
+// The inverted command alone: its range wraps and ends below its start, so it names no file. "Défaire" gives
+// these names back all the same, by the numbers its command renamed (see undo_policy_test.cpp).
+TEST(ExecutePatternRenaming, WrapOfTheDestinationCounterAndItsBareInversionThatRenamesNothing)
 {
     const TempFolder folder;
     writeSeries(folder, "s", 1, 10, 2, ".jpg");

@@ -457,22 +457,32 @@ TEST(RenommerAndDefaire, APressThatRenamesNothingLeavesDefaireAsItWas)
     EXPECT_EQ(namesIn(folder), (Strings { "p01.jpg", "p02.jpg" }));
 }
 
+// Ten files s01.jpg..s10.jpg laid in folder, each holding its own name, then "Renommer" of them to the
+// names to + number from destFirst, stopped once phase one has come to stopAfter of them: its log is the
+// line that says what the stop did, and nothing else.
+kalvisto::RenommeStep renommerStopped(const TempFolder& folder, const char* to, unsigned destFirst,
+    std::uint64_t stopAfter, const std::string& stopLine)
+{
+    for (const auto& name : series("s", 1, 10, 2, ".jpg"))
+        folder.write(name, name);
+    StopAfter progress(stopAfter, 1);
+    LineLog log;
+    auto step = kalvisto::renommer(shift(folder, "s", 1, 10, to, destFirst), log, &progress);
+    EXPECT_EQ(log.lines, Lines { stopLine });
+    return step;
+}
+
 TEST(RenommerAndDefaire, AStoppedCommandIsUndoneForTheNumbersItRenamed)
 {
     const TempFolder folder;
-    for (const auto& name : series("s", 1, 10, 2, ".jpg"))
-        folder.write(name, name);
-    LineLog log;
-    StopAfter progress(4, 1);
 
-    const auto forward = kalvisto::renommer(shift(folder, "s", 1, 10, "d", 1), log, &progress);
+    const auto forward = renommerStopped(folder, "d", 1, 4,
+        "*** Interrompu : 4 fichiers renommés, 0 rendu à son ancien nom, 6 non tentés (sur 10).");
 
-    EXPECT_EQ(log.lines,
-        Lines { "*** Interrompu : 4 fichiers renommés, 0 rendu à son ancien nom, 6 non tentés (sur 10)." });
     ASSERT_TRUE(forward.undo);
     EXPECT_EQ(forward.undo->renamed,
         (std::vector<bool> { true, true, true, true, false, false, false, false, false, false }));
-    log.empty();
+    LineLog log;
     const auto back = kalvisto::defaire(*forward.undo, log);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(namesIn(folder), series("s", 1, 10, 2, ".jpg"));
@@ -508,15 +518,10 @@ TEST(InterruptedLine, SaysHowManyWereRenamedGivenBackAndNotTried)
     // A shift by one stopped after six entries: each of them waits on the name of the next, so all six are
     // given back, and four were never tried.
     const TempFolder folder;
-    for (const auto& name : series("s", 1, 10, 2, ".jpg"))
-        folder.write(name, name);
-    LineLog log;
-    StopAfter progress(6, 1);
 
-    const auto step = kalvisto::renommer(shift(folder, "s", 1, 10, "s", 2), log, &progress);
+    const auto step = renommerStopped(folder, "s", 2, 6,
+        "*** Interrompu : 0 fichier renommé, 6 rendus à leur ancien nom, 4 non tentés (sur 10).");
 
-    EXPECT_EQ(log.lines,
-        Lines { "*** Interrompu : 0 fichier renommé, 6 rendus à leur ancien nom, 4 non tentés (sur 10)." });
     EXPECT_FALSE(step.undo);
     EXPECT_EQ(namesIn(folder), series("s", 1, 10, 2, ".jpg"));
 
@@ -573,18 +578,27 @@ TEST(NumeroterAndDefaire, WhatEachPressLeavesForTheNextDefaire)
     }
 }
 
+// Two files a and b laid in folder, each holding its own name, numbered by record without a failure.
+Regrets numberedAAndB(const TempFolder& folder, const TRegretsNumerote& record)
+{
+    for (const char* name : { "a", "b" })
+        folder.write(name, name);
+    LineLog log;
+    auto step = kalvisto::numeroter(record, { "a", "b" }, log);
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_TRUE(step.regrets);
+    return step.regrets.value_or(Regrets {});
+}
+
 TEST(NumeroterAndDefaire, ANameThatCannotBeGivenBackStaysToUndo)
 {
     const TempFolder folder;
-    for (const char* name : { "a", "b" })
-        folder.write(name, name);
     const TRegretsNumerote record { folder.path(), { "n", 1, 1, "" } };
+    const Regrets numbered = numberedAAndB(folder, record);
     LineLog log;
-    const auto numbered = kalvisto::numeroter(record, { "a", "b" }, log);
-    ASSERT_TRUE(numbered.regrets);
     folder.write("b", "made meanwhile");
 
-    const auto undone = kalvisto::numeroteDefaire(record, *numbered.regrets, {}, log);
+    const auto undone = kalvisto::numeroteDefaire(record, numbered, {}, log);
 
     // n2 cannot become b: it keeps its numbered name and stays for a later "Défaire".
     const Lines expected = { kBlockNum1, "    Nom temporaire= " + folder.at("n2.temp"),
@@ -608,21 +622,18 @@ TEST(NumeroterAndDefaire, ANameThatCannotBeGivenBackStaysToUndo)
 TEST(NumeroterAndDefaire, AStoppedUndoThatGaveNothingBackKeepsTheSource)
 {
     const TempFolder folder;
-    for (const char* name : { "a", "b" })
-        folder.write(name, name);
     const TRegretsNumerote record { folder.path(), { "n", 1, 1, "" } };
+    const Regrets numbered = numberedAAndB(folder, record);
     LineLog log;
-    const auto numbered = kalvisto::numeroter(record, { "a", "b" }, log);
-    ASSERT_TRUE(numbered.regrets);
     StopAfter atOnce(0, 1);
 
-    const auto undone = kalvisto::numeroteDefaire(record, *numbered.regrets, { "x" }, log, &atOnce);
+    const auto undone = kalvisto::numeroteDefaire(record, numbered, { "x" }, log, &atOnce);
 
     EXPECT_EQ(log.lines,
         Lines { "*** Interrompu : 0 fichier renommé, 0 rendu à son ancien nom, 2 non tentés (sur 2)." });
     EXPECT_EQ(undone.source, Strings { "x" });
     EXPECT_TRUE(undone.undoLeft);
-    EXPECT_EQ(undone.regrets.numbered, numbered.regrets->numbered);
+    EXPECT_EQ(undone.regrets.numbered, numbered.numbered);
     EXPECT_EQ(namesIn(folder), (Strings { "n1", "n2" }));
 }
 

@@ -148,7 +148,7 @@ private:
         shift.Source
             = { kSeries.Debut, 0, static_cast<std::uint32_t>(files - 1), kSeries.NbChi, kSeries.Fin };
         shift.Dest = { kSeries.Debut, 1, kSeries.NbChi, kSeries.Fin };
-        (void)kalvisto::executePatternRenaming(shift, log, &progress);
+        (void)kalvisto::renommer(shift, log, &progress);
     } else {
         kalvisto::TRegretsNumerote record;
         record.Dossier = folder;
@@ -156,7 +156,7 @@ private:
         std::vector<std::string> source;
         for (std::uint64_t file = 0; file < files; ++file)
             source.push_back(oldName(file));
-        (void)kalvisto::executeNumbering(record, source, log, &progress);
+        (void)kalvisto::numeroter(record, source, log, &progress);
     }
     ::_exit(log.lines.empty() ? 0 : 3);
 }

@@ -4,7 +4,6 @@
 // file lost, doubled or replaced shows, whatever names the file system folds together.
 #include "commands/numbering.h"
 #include "commands/pattern_renaming.h"
-#include "commands/source_list.h"
 #include "engine/batch_rename.h"
 #include "engine/rename_primitive.h"
 
@@ -205,7 +204,7 @@ TEST_F(Media, NumberingAndItsUndo)
         source.push_back(photoName(number));
     kalvisto::TRegretsNumerote record { mount.folder, { "Vac-", 1, 3, ".jpg" } };
     kalvisto::LineLog log;
-    kalvisto::Regrets regrets = kalvisto::executeNumbering(record, source, log);
+    const kalvisto::NumeroteStep step = kalvisto::numeroter(record, source, log);
     expectAfter("numbering",
         photos(1, kFiles, 0,
             [](int number) {
@@ -219,25 +218,24 @@ TEST_F(Media, NumberingAndItsUndo)
             << "this file system renamed another way than the one it is known to need";
     }
 
-    kalvisto::VectorNameList back;
+    // Where nothing was numbered, "Défaire" stays as it was, with nothing to give back.
     log.empty();
-    (void)kalvisto::executeNumberingUndo(record, regrets, back, log);
-    // Where nothing was numbered, the undo has nothing to give back and tries nothing.
+    if (step.regrets)
+        (void)kalvisto::numeroteDefaire(record, *step.regrets, {}, log);
     expectAfter("its undo", originals(), log.lines, mount.medium == Medium::Writable);
 }
 
 TEST_F(Media, ShiftByOneAndItsUndo)
 {
-    kalvisto::TCmdRen command = patternRenaming(mount.folder, "IMG_", ".JPG", 1, "IMG_", ".JPG", 2);
+    const kalvisto::TCmdRen command = patternRenaming(mount.folder, "IMG_", ".JPG", 1, "IMG_", ".JPG", 2);
     kalvisto::LineLog log;
-    (void)kalvisto::executePatternRenaming(command, log);
+    const kalvisto::RenommeStep step = kalvisto::renommer(command, log);
     expectAfter("shift", photos(1, kFiles, 1, photoName), log.lines);
 
-    kalvisto::invertPatternRenaming(command);
+    // Where the shift renamed nothing, "Défaire" has nothing to give back.
     log.empty();
-    (void)kalvisto::executePatternRenaming(command, log);
-    // Where the shift renamed nothing, the inverted shift finds IMG_0001.JPG held by a file that stays, and
-    // so the whole chain: the look before renaming leaves every file in place and tries nothing.
+    if (step.undo)
+        (void)kalvisto::defaire(*step.undo, log);
     expectAfter("its undo", originals(), log.lines, mount.medium == Medium::Writable);
 }
 
@@ -245,9 +243,9 @@ TEST_F(Media, ShiftByOneAndItsUndo)
 // for the same names: only the temporary names let the change through.
 TEST_F(Media, CaseOnlyChangeAndItsUndo)
 {
-    kalvisto::TCmdRen command = patternRenaming(mount.folder, "IMG_", ".JPG", 1, "img_", ".jpg", 1);
+    const kalvisto::TCmdRen command = patternRenaming(mount.folder, "IMG_", ".JPG", 1, "img_", ".jpg", 1);
     kalvisto::LineLog log;
-    (void)kalvisto::executePatternRenaming(command, log);
+    const kalvisto::RenommeStep step = kalvisto::renommer(command, log);
     expectAfter("to lower case",
         photos(1, kFiles, 0,
             [](int number) {
@@ -257,10 +255,10 @@ TEST_F(Media, CaseOnlyChangeAndItsUndo)
             }),
         log.lines);
 
-    kalvisto::invertPatternRenaming(command);
+    // Where no name changed, "Défaire" has nothing to give back.
     log.empty();
-    (void)kalvisto::executePatternRenaming(command, log);
-    // Where no name changed, no file bears the lower-case names that the undo starts from.
+    if (step.undo)
+        (void)kalvisto::defaire(*step.undo, log);
     expectAfter("back to upper case", originals(), log.lines, mount.medium == Medium::Writable);
 }
 
@@ -276,7 +274,7 @@ TEST_F(Media, AFileOutsideTheBatchIsNeverReplaced)
         source.push_back(photoName(number));
     kalvisto::TRegretsNumerote record { mount.folder, { "vac-", 1, 3, ".jpg" } };
     kalvisto::LineLog log;
-    (void)kalvisto::executeNumbering(record, source, log);
+    (void)kalvisto::numeroter(record, source, log);
     const Tree now = treeOf(mount.folder);
     ASSERT_EQ(now.count("vac-005.jpg"), 1U);
     EXPECT_EQ(now.at("vac-005.jpg"), "outsider");

@@ -1,7 +1,11 @@
 // Random folders and random sequences of commands, through the real commands on real folders, with the
 // promise that people give their photo folders to this program for: whatever the folder holds and whatever
 // the user types, no command and no undo loses, overwrites or duplicates a file, and the log reports every
-// rename that failed and no other.
+// rename that failed and no other. The commands and their undos are the ones the window's buttons call, and
+// the test keeps what the window keeps between presses. After every press, by the identity of each file: no
+// file is left under a temporary name unless the log names it, no file outside the batch changed its name,
+// and an undo gives back only files its command renamed, each to the name it had (all of them, when it was
+// not stopped and found each one where its command put it, with nothing in the way).
 //
 // Each case lays out one folder twice, the working folder and a twin of the same path length. The commands
 // run on the working folder; the same batch is replayed on the twin with the kernel's own no-replace rename,
@@ -18,6 +22,7 @@
 // KALVISTO_PROPERTY_SEED for the first case's seed instead (case i has seed + i) and KALVISTO_PROPERTY_CASES
 // for the number of cases, or with a trailing "s" a time budget in seconds (default: 3s); scripts/soak.sh
 // runs random seeds that way. A failing case prints the two settings that replay it alone.
+#include "commands/batch_report.h"
 #include "commands/numbering.h"
 #include "commands/pattern_renaming.h"
 #include "commands/source_list.h"
@@ -44,6 +49,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -62,9 +68,9 @@ using Lines = std::vector<std::string>;
 
 // ---- Settings ---------------------------------------------------------------------------------------------
 
-// The seeds the test command runs, each for kCasesPerSeed cases (seed, seed + 1, ...): about three seconds in
-// all. A seed that once failed stays in the list, first among them 8808070036510060613 (a "/" typed in
-// Debut, see the fixture below).
+// The seeds the test command runs, each for kCasesPerSeed cases (seed, seed + 1, ...): about thirty seconds
+// in all here, most of it waiting for the journals and folders to reach the disk. A seed that once failed
+// stays in the list, first among them 8808070036510060613 (a "/" typed in Debut, see the fixture below).
 const std::uint64_t kFixedSeeds[]
     = { 8808070036510060613ULL, 10907637709149890425ULL, 5853116298391516813ULL, 18294895968685143549ULL,
           4934538665517173799ULL, 993335218244174561ULL, 14731394706059270734ULL, 9666602936658271470ULL };
@@ -293,6 +299,11 @@ struct Replay {
     std::vector<bool> completed;
     std::uint64_t renames = 0;
     std::uint64_t failures = 0;
+    // What the line after a stopped batch counts.
+    std::uint64_t total = 0;
+    std::uint64_t reached = 0;
+    std::uint64_t renamed = 0;
+    std::uint64_t givenBack = 0;
 };
 
 // Whether two path texts name one entry as far as their text tells, compared the way the file system
@@ -500,6 +511,8 @@ Replay replay(const Batch& batch, const FailureBlock& phaseOne, const FailureBlo
         entry = { onTwin(entry.current), onTwin(entry.temporary), onTwin(entry.final) };
     const std::vector<bool> left = leftInPlace(onTheTwin);
     const std::uint64_t reached = std::min(stop, batch.size());
+    result.total = batch.size();
+    result.reached = reached;
     EXPECT_LE(finished, reached) << "a stopped batch finished entries that phase one never reached";
     const auto inPlace
         = [&](std::uint64_t index) { return entries[index].current == entries[index].temporary; };
@@ -523,7 +536,9 @@ Replay replay(const Batch& batch, const FailureBlock& phaseOne, const FailureBlo
             if (!moved[index] || inPlace(index))
                 continue;
             ++result.renames;
-            if (!kernelRename(onTheTwin[index].temporary, onTheTwin[index].current, fallback)) {
+            if (kernelRename(onTheTwin[index].temporary, onTheTwin[index].current, fallback)) {
+                ++result.givenBack;
+            } else {
                 block(phaseTwo, entries[index].temporary, entries[index].current);
                 stranded(index);
             }
@@ -557,6 +572,7 @@ Replay replay(const Batch& batch, const FailureBlock& phaseOne, const FailureBlo
                 refused.push_back(index);
         }
         result.completed.push_back(renamed);
+        result.renamed += renamed ? 1 : 0;
         if (!renamed)
             block(phaseTwo, entries[index].temporary, entries[index].final, moved[index]);
         result.leftInPlace += left[index] ? 1 : 0;
@@ -565,7 +581,9 @@ Replay replay(const Batch& batch, const FailureBlock& phaseOne, const FailureBlo
         if (inPlace(*index))
             continue;
         ++result.renames;
-        if (!kernelRename(onTheTwin[*index].temporary, onTheTwin[*index].current, fallback)) {
+        if (kernelRename(onTheTwin[*index].temporary, onTheTwin[*index].current, fallback)) {
+            ++result.givenBack;
+        } else {
             reasons.count(kalvisto::failureReasonOf(errno), entries[*index].current);
             stranded(*index);
         }
@@ -574,6 +592,112 @@ Replay replay(const Batch& batch, const FailureBlock& phaseOne, const FailureBlo
     reasons.writeTo(told);
     result.lines.insert(result.lines.end(), told.lines.begin(), told.lines.end());
     return result;
+}
+
+// ---- Where each file is ---------------------------------------------------------------------------------
+
+// A file or a folder by its identity, which a rename keeps, whichever way the rename went.
+using Identity = std::pair<dev_t, ino_t>;
+
+bool identityOf(const std::string& path, Identity& identity)
+{
+    struct stat status { };
+    if (::lstat(path.c_str(), &status) != 0)
+        return false;
+    identity = { status.st_dev, status.st_ino };
+    return true;
+}
+
+// Where an entry stands: the folder that holds it, by identity, and its name there; its path from the root
+// says it to people.
+struct Place {
+    Identity folder;
+    std::string name;
+    std::string path;
+    [[nodiscard]] bool sameAs(const Place& other) const
+    {
+        return folder == other.folder && name == other.name;
+    }
+};
+using Places = std::map<Identity, Place>;
+
+void placesUnder(
+    const std::string& folder, const Identity& folderIdentity, const std::string& relative, Places& places)
+{
+    for (const auto& entry : fs::directory_iterator(fs::path(folder))) {
+        const std::string name = entry.path().filename().string();
+        Identity identity;
+        if (!identityOf(entry.path().string(), identity))
+            continue;
+        const std::string path = relative.empty() ? name : relative + "/" + name;
+        places[identity] = { folderIdentity, name, path };
+        if (entry.symlink_status().type() == fs::file_type::directory)
+            placesUnder(entry.path().string(), identity, path, places);
+    }
+}
+
+Places placesOf(const std::string& root)
+{
+    Places places;
+    Identity rootIdentity;
+    if (identityOf(root, rootIdentity))
+        placesUnder(root, rootIdentity, "", places);
+    return places;
+}
+
+// What a rename changed: the entries whose folder or name is no longer the same, and the place each left.
+struct Move {
+    Place from;
+    Place to;
+};
+using Moves = std::map<Identity, Move>;
+
+Moves movesBetween(const Places& before, const Places& after)
+{
+    Moves moves;
+    for (const auto& [identity, place] : before) {
+        const auto now = after.find(identity);
+        if (now != after.end() && !now->second.sameAs(place))
+            moves[identity] = { place, now->second };
+    }
+    return moves;
+}
+
+// The files of a batch as it starts: those its entries' current paths name.
+std::set<Identity> filesOf(const std::vector<BatchEntry>& entries)
+{
+    std::set<Identity> files;
+    for (const auto& entry : entries) {
+        Identity identity;
+        if (identityOf(entry.current, identity))
+            files.insert(identity);
+    }
+    return files;
+}
+
+// Whether an undo can find every file its command moved and give it its name back, as far as the places
+// tell: each of them is still where the command put it, under the same path, and the place each came from
+// is in a folder still at its path, and free or held by one of those files.
+bool allCanGoBack(const Moves& command, const Places& now)
+{
+    std::map<std::string, Identity> byPath;
+    for (const auto& [identity, place] : now)
+        byPath[place.path] = identity;
+    for (const auto& [identity, move] : command) {
+        const auto at = now.find(identity);
+        if (at == now.end() || !at->second.sameAs(move.to) || at->second.path != move.to.path)
+            return false;
+        const std::size_t slash = move.from.path.rfind('/');
+        if (slash != std::string::npos) {
+            const auto folder = now.find(move.from.folder);
+            if (folder == now.end() || folder->second.path != move.from.path.substr(0, slash))
+                return false;
+        }
+        const auto holder = byPath.find(move.from.path);
+        if (holder != byPath.end() && command.count(holder->second) == 0)
+            return false;
+    }
+    return true;
 }
 
 // ---- One case ---------------------------------------------------------------------------------------------
@@ -600,6 +724,16 @@ public:
     ~AllThroughTheFallback() { kalvisto::detail::refuseAtomicNoReplace(0); }
     AllThroughTheFallback(const AllThroughTheFallback&) = delete;
     AllThroughTheFallback& operator=(const AllThroughTheFallback&) = delete;
+};
+
+// What one press of a button that runs a batch did, as the model saw it.
+struct Pressed {
+    Replay expected;
+    Places before; // where every file was when the press started
+    Moves moves; // the files whose names it changed
+    // Those of them that now bear a final path of the batch: what it renamed, and what its undo is for. A
+    // file it left under a temporary name is the log's to tell, not the undo's to give back.
+    Moves renamed;
 };
 
 class Case {
@@ -695,31 +829,53 @@ private:
             ++counts_.refused;
             return;
         }
-        cmdRen_ = *check.command;
-        defaireEnabled_ = true;
-        exeCmdRen("Renommer");
+        const kalvisto::TCmdRen command = *check.command;
+        const kalvisto::PatternBatch batch(command);
+        ASSERT_LE(batch.size(), 64U) << "Renommer: a range the fields never asked for";
+        kalvisto::RenommeStep step;
+        const Pressed pressed = press("Renommer", batch, kalvisto::kPatternPhaseOne,
+            kalvisto::kPatternPhaseTwo, [&](kalvisto::MessageLog& log, kalvisto::BatchProgress* progress) {
+                step = kalvisto::renommer(command, log, progress);
+                return step.run;
+            });
+        keepRenommeUndo(step, pressed);
     }
 
+    // "Défaire" of page "Renomme": the inverted command over the numbers whose files the last press renamed.
     void defaire()
     {
         if (!defaireEnabled_)
             return;
-        kalvisto::invertPatternRenaming(cmdRen_);
-        exeCmdRen("Défaire (Renomme)");
+        kalvisto::TCmdRen inverted = renommeUndo_.command;
+        kalvisto::invertPatternRenaming(inverted);
+        std::vector<std::uint64_t> positions;
+        for (std::uint64_t position = 0; position < renommeUndo_.renamed.size(); ++position) {
+            if (renommeUndo_.renamed[position])
+                positions.push_back(position);
+        }
+        const kalvisto::PatternBatch batch(inverted, positions);
+        ASSERT_LE(batch.size(), 64U) << "Défaire (Renomme): a range the fields never asked for";
+        kalvisto::RenommeStep step;
+        const Pressed pressed = press("Défaire (Renomme)", batch, kalvisto::kPatternPhaseOne,
+            kalvisto::kPatternPhaseTwo, [&](kalvisto::MessageLog& log, kalvisto::BatchProgress* progress) {
+                step = kalvisto::defaire(renommeUndo_, log, progress);
+                return step.run;
+            });
+        checkUndo("Défaire (Renomme)", renommeMoves_, pressed);
+        keepRenommeUndo(step, pressed);
     }
 
-    void exeCmdRen(const char* what)
+    // What the window keeps for the next "Défaire" of page "Renomme": the renames of this press, unless it
+    // renamed nothing.
+    void keepRenommeUndo(kalvisto::RenommeStep& step, const Pressed& pressed)
     {
-        const kalvisto::PatternBatch batch(cmdRen_);
-        ASSERT_LE(batch.size(), 64U) << what << ": a range the fields never asked for";
-        const std::uint64_t stop = stopFor(batch.size());
-        kalvisto::testing::StopAfter progress(stop, 1);
-        kalvisto::LineLog log;
-        const kalvisto::BatchRun run = kalvisto::executePatternRenaming(cmdRen_, log, &progress);
-        EXPECT_EQ(run.interrupted, stop < batch.size()) << what;
-        const Replay expected = replay(batch, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo,
-            work_.path(), twin_.path(), fallback_, stop, run.attempted);
-        checkAfter(what, run.interrupted, expected, log.lines);
+        if (!step.undo) {
+            EXPECT_TRUE(pressed.renamed.empty()) << "a press that leaves no undo renamed files";
+            return;
+        }
+        renommeUndo_ = std::move(*step.undo);
+        renommeMoves_ = pressed.renamed;
+        defaireEnabled_ = true;
     }
 
     // "Ajouter la sélection à la source" from the folder list: the working folder's files, a random
@@ -772,28 +928,33 @@ private:
             ++counts_.refused;
             return;
         }
-        std::vector<std::string> names;
-        for (const auto& entry : source_.entries)
-            names.push_back(entry.name);
-        record_ = *check.record;
-        const kalvisto::NumberingBatch batch(record_, names);
-        const std::uint64_t stop = stopFor(batch.size());
-        kalvisto::testing::StopAfter progress(stop, 1);
-        kalvisto::LineLog log;
-        regrets_ = kalvisto::executeNumbering(record_, names, log, &progress);
-        const bool stopped = stop < batch.size();
-        const Replay expected = replay(batch, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo,
-            work_.path(), twin_.path(), fallback_, stop, regrets_.names.size());
-        checkAfter("Numéroter la source", stopped, expected, log.lines);
+        const std::vector<std::string> names = sourceNames();
+        const kalvisto::TRegretsNumerote record = *check.record;
+        const kalvisto::NumberingBatch batch(record, names);
+        kalvisto::NumeroteStep step;
+        const Pressed pressed = press("Numéroter la source", batch, kalvisto::kNumberingPhaseOne,
+            kalvisto::kNumberingPhaseTwo, [&](kalvisto::MessageLog& log, kalvisto::BatchProgress* progress) {
+                step = kalvisto::numeroter(record, names, log, progress);
+                return step.run;
+            });
+        const auto attempted = static_cast<std::ptrdiff_t>(step.run.attempted);
+        // The source keeps what a stop did not come to, for the next press to carry the series on.
+        EXPECT_EQ(step.source,
+            step.run.interrupted ? std::vector<std::string>(names.begin() + attempted, names.end())
+                                 : std::vector<std::string> {});
+        setSource(step.source);
+        if (!step.regrets) {
+            EXPECT_TRUE(pressed.renamed.empty()) << "a numbering that leaves no undo renamed files";
+            return;
+        }
         // The regrets list: the names the numbering finished, from the first, each marked with whether it
         // really took its numbered name.
-        ASSERT_LE(regrets_.names.size(), names.size());
-        EXPECT_TRUE(std::equal(regrets_.names.begin(), regrets_.names.end(), names.begin()));
-        if (!stopped) {
-            EXPECT_EQ(regrets_.names, names);
-        }
-        EXPECT_EQ(regrets_.numbered, expected.completed) << "which names the numbering really numbered";
-        source_.empty();
+        EXPECT_EQ(step.regrets->names, std::vector<std::string>(names.begin(), names.begin() + attempted));
+        EXPECT_EQ(step.regrets->numbered, pressed.expected.completed)
+            << "which names the numbering really numbered";
+        record_ = record;
+        regrets_ = std::move(*step.regrets);
+        numberingMoves_ = pressed.renamed;
         numeroteDefaireEnabled_ = true;
     }
 
@@ -803,30 +964,133 @@ private:
     {
         if (!numeroteDefaireEnabled_)
             return;
-        const kalvisto::NumberingUndoBatch batch(record_, regrets_);
+        kalvisto::Regrets marks = regrets_;
+        marks.numbered.resize(marks.names.size(), false);
+        const kalvisto::NumberingUndoBatch batch(record_, marks);
+        const std::vector<std::string> before = sourceNames();
+        kalvisto::NumeroteDefaireStep step;
+        const Pressed pressed = press("Défaire (Numérote)", batch, kalvisto::kUndoPhaseOne,
+            kalvisto::kUndoPhaseTwo, [&](kalvisto::MessageLog& log, kalvisto::BatchProgress* progress) {
+                step = kalvisto::numeroteDefaire(record_, regrets_, before, log, progress);
+                return step.run;
+            });
+        checkUndo("Défaire (Numérote)", numberingMoves_, pressed);
+        // What it gave back is no longer the numbering's to undo; the rest stays for a later press.
+        for (const auto& [identity, move] : pressed.renamed)
+            numberingMoves_.erase(identity);
+        // The source shows the numbered names the undo came to, all of them unless it was stopped.
+        const std::vector<std::string>& all = regrets_.names;
+        if (!step.run.interrupted) {
+            EXPECT_EQ(step.source, all);
+        } else if (step.source != before) {
+            ASSERT_LE(step.source.size(), all.size());
+            EXPECT_TRUE(std::equal(step.source.begin(), step.source.end(), all.begin()));
+        }
+        setSource(step.source);
+        regrets_ = std::move(step.regrets);
+        numeroteDefaireEnabled_ = step.undoLeft;
+    }
+
+    [[nodiscard]] std::vector<std::string> sourceNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : source_.entries)
+            names.push_back(entry.name);
+        return names;
+    }
+
+    void setSource(const std::vector<std::string>& names)
+    {
+        source_.empty();
+        for (const auto& name : names)
+            source_.append(name);
+    }
+
+    // Runs batch through command, the entry point the window's handler calls, maybe stopped in phase one,
+    // and checks the folder, the twin and the log afterwards.
+    template <typename Command>
+    Pressed press(const char* what, const Batch& batch, const FailureBlock& phaseOne,
+        const FailureBlock& phaseTwo, Command command)
+    {
+        Pressed pressed;
         const std::uint64_t stop = stopFor(batch.size());
         kalvisto::testing::StopAfter progress(stop, 1);
         kalvisto::LineLog log;
-        const std::vector<std::string> names = regrets_.names;
-        const std::size_t covered
-            = kalvisto::executeNumberingUndo(record_, regrets_, source_, log, &progress);
+        const std::vector<BatchEntry> entries = entriesOf(batch);
+        const std::set<Identity> files = filesOf(entries);
+        pressed.before = placesOf(work_.path());
+        const kalvisto::BatchRun run = command(log, &progress);
         const bool stopped = stop < batch.size();
-        // The entries the undo finished are those whose numbered mark it cleared.
-        std::uint64_t finished = 0;
-        for (std::uint64_t index = 0; index < batch.size(); ++index) {
-            if (!regrets_.numbered[batch.positionAt(index)])
-                finished = index + 1;
+        EXPECT_EQ(run.interrupted, stopped) << what;
+        pressed.expected
+            = replay(batch, phaseOne, phaseTwo, work_.path(), twin_.path(), fallback_, stop, run.attempted);
+        checkAfter(what, stopped, pressed.expected, log.lines);
+        const Places after = placesOf(work_.path());
+        pressed.moves = movesBetween(pressed.before, after);
+
+        // No file outside the batch changed its name: a file moves only as an entry's own file, or inside a
+        // folder that is one.
+        for (const auto& [identity, move] : pressed.moves) {
+            EXPECT_EQ(files.count(identity), 1U) << what << ": " << move.from.path << " became "
+                                                 << move.to.path << ", a file outside the batch";
         }
-        const Replay expected = replay(batch, kalvisto::kUndoPhaseOne, kalvisto::kUndoPhaseTwo, work_.path(),
-            twin_.path(), fallback_, stop, finished);
-        checkAfter("Défaire (Numérote)", stopped, expected, log.lines);
-        std::vector<std::string> shown;
-        for (const auto& entry : source_.entries)
-            shown.push_back(entry.name);
-        ASSERT_LE(covered, names.size());
-        EXPECT_EQ(shown,
-            std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(covered)));
-        numeroteDefaireEnabled_ = stopped;
+        // No file is left under a temporary name of the batch unless the log names it. A temporary path of
+        // one entry can be the final path of another (a name with the suffix in the source), and a file
+        // there under its own new name is where it belongs.
+        std::set<Identity> named;
+        for (const auto& line : log.lines) {
+            Identity identity;
+            if (line.rfind(kalvisto::kStrandedLine, 0) == 0
+                && identityOf(line.substr(kalvisto::kStrandedLine.size()), identity))
+                named.insert(identity);
+        }
+        std::set<Identity> atFinalPaths;
+        for (const auto& entry : entries) {
+            Identity identity;
+            if (identityOf(entry.final, identity))
+                atFinalPaths.insert(identity);
+        }
+        for (const auto& [identity, move] : pressed.moves) {
+            if (atFinalPaths.count(identity) != 0)
+                pressed.renamed.insert({ identity, move });
+        }
+        named.insert(atFinalPaths.begin(), atFinalPaths.end());
+        for (const auto& entry : entries) {
+            Identity identity;
+            if (identityOf(entry.temporary, identity) && pressed.moves.count(identity) != 0) {
+                EXPECT_EQ(named.count(identity), 1U)
+                    << what << ": " << entry.temporary
+                    << " was left under a temporary name, and the log does not say so";
+            }
+        }
+        return pressed;
+    }
+
+    // Each undo brings back only files its command moved, each to the place it had; and when nothing stopped
+    // it or stood in its way, every one of them.
+    void checkUndo(const char* what, const Moves& command, const Pressed& undo)
+    {
+        for (const auto& [identity, move] : undo.renamed) {
+            const auto moved = command.find(identity);
+            if (moved == command.end()) {
+                ADD_FAILURE() << what << ": " << move.from.path << " became " << move.to.path
+                              << ", a file its command never moved";
+                continue;
+            }
+            EXPECT_TRUE(move.to.sameAs(moved->second.from))
+                << what << ": " << move.from.path << " became " << move.to.path << " instead of "
+                << moved->second.from.path;
+        }
+        // Whether an undo can give a name back is the replay's to tell (a name with the temporary suffix
+        // too long for its folder, a folder named with a trailing separator); what an undo that failed no
+        // rename must have is every file of its command.
+        if (undo.expected.reached < undo.expected.total || undo.expected.failures != 0
+            || undo.expected.leftInPlace != 0 || !allCanGoBack(command, undo.before))
+            return;
+        for (const auto& [identity, move] : command) {
+            EXPECT_EQ(undo.renamed.count(identity), 1U)
+                << what << ": " << move.to.path << " was not given back its name " << move.from.path;
+        }
     }
 
     void checkAfter(const char* what, bool stopped, const Replay& expected, const Lines& log)
@@ -838,12 +1102,24 @@ private:
         const Tree after = treeOf(work_.path());
         // Nothing lost, nothing overwritten, nothing duplicated: the same contents, each as often as before.
         EXPECT_EQ(contentsOf(after), contents_) << what << ": the folder's file contents changed";
+        // A stopped batch ends its log with the line that says what the stop did, by the model's counts.
+        Lines told = log;
+        if (stopped) {
+            kalvisto::BatchRun counted;
+            counted.total = expected.total;
+            counted.reached = expected.reached;
+            counted.renamed = expected.renamed;
+            counted.givenBack = expected.givenBack;
+            EXPECT_EQ(told.empty() ? std::string() : told.back(), kalvisto::interruptedLine(counted)) << what;
+            if (!told.empty())
+                told.pop_back();
+        }
         // Every failed rename has its block and no block names a rename that succeeded: the log is the one
         // whose blocks the kernel's own answers on the twin produced, then the lines that count the entries
         // left in place, which add up to as many as the model left.
         Lines rest;
         std::uint64_t counted = 0;
-        for (const auto& line : log) {
+        for (const auto& line : told) {
             const bool leftLine = line.size() > 4 && line.compare(0, 4, "*** ") == 0
                 && std::isdigit(static_cast<unsigned char>(line[4]))
                 && (line.find(" fichier garde son nom : ") != std::string::npos
@@ -867,10 +1143,14 @@ private:
     std::vector<std::string> contents_;
     std::vector<kalvisto::NamePattern> series_;
     kalvisto::VectorNameList source_;
-    kalvisto::TCmdRen cmdRen_;
+    // What the window keeps for "Défaire" of page "Renomme", and the renames it stands for.
+    kalvisto::RenommeUndo renommeUndo_;
+    Moves renommeMoves_;
     bool defaireEnabled_ = false;
+    // The same for page "Numérote".
     kalvisto::TRegretsNumerote record_;
     kalvisto::Regrets regrets_;
+    Moves numberingMoves_;
     bool numeroteDefaireEnabled_ = false;
 };
 
@@ -894,15 +1174,19 @@ TEST(Property, ADoubledSeparatorNamesTheFileOfAnEntryNotReached)
         kalvisto::testing::StopAfter progress(3, 1);
         kalvisto::LineLog log;
 
-        const kalvisto::Regrets regrets = kalvisto::executeNumbering(record, source, log, &progress);
+        const kalvisto::NumeroteStep step = kalvisto::numeroter(record, source, log, &progress);
 
-        EXPECT_EQ(regrets.names, std::vector<std::string> { "a" });
-        EXPECT_EQ(log.lines, Lines {});
+        ASSERT_TRUE(step.regrets);
+        EXPECT_EQ(step.regrets->names, std::vector<std::string> { "a" });
+        EXPECT_EQ(step.source, (std::vector<std::string> { "b", "c", "04x" }));
+        EXPECT_EQ(log.lines,
+            Lines { "*** Interrompu : 1 fichier renommé, 2 rendus à leur ancien nom, 1 non tenté (sur 4)." });
         const Tree after = treeOf(work.path());
         EXPECT_EQ(after, (Tree { { "03x", "f:a" }, { "04x", "f:04x" }, { "b", "f:b" }, { "c", "f:c" } }));
         const Replay expected = replay(batch, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo,
-            work.path(), twin.path(), fallback, 3, regrets.names.size());
-        EXPECT_EQ(expected.lines, log.lines);
+            work.path(), twin.path(), fallback, 3, step.run.attempted);
+        EXPECT_EQ(expected.lines, Lines {});
+        EXPECT_EQ(expected.givenBack, 2U);
         EXPECT_EQ(treeOf(twin.path()), after);
     }
 }

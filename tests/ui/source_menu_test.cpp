@@ -278,8 +278,10 @@ void SourceMenuTest::sortByDateTaken_data()
                { "b.nef", rawFile({ "2024:07:14 12:00:01", "", "+02:00" }, RawKind::Tiff) },
                { "c.cr2", rawFile({ "2024:07:14 12:00:02", "", "+02:00" }, RawKind::Cr2) },
                { "d.cr3", cr3File({ "2024:07:14 12:00:00", "", "+02:00" }) },
-               { "e.heic", heicFile({ "2024:07:14 11:59:59", "", "+02:00" }) } }
-        << QStringList { "e.heic", "d.cr3", "b.nef", "c.cr2", "a.jpg" };
+               { "e.heic", heicFile({ "2024:07:14 11:59:59", "", "+02:00" }) },
+               { "f.orf", rawFile({ "2024:07:14 12:00:04", "", "+02:00" }, RawKind::Orf) },
+               { "g.rw2", rawFile({ "2024:07:14 11:59:58", "", "+02:00" }, RawKind::Rw2) } }
+        << QStringList { "g.rw2", "e.heic", "d.cr3", "b.nef", "c.cr2", "a.jpg", "f.orf" };
 }
 
 void SourceMenuTest::sortByDateTaken()
