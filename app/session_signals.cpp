@@ -33,9 +33,9 @@ void endBatchAtExit()
     if (!content)
         return;
     // Between two renames here, so the files are where the journal says. As "Interrompre" would: a batch in
-    // phase one gives the names back, one in phase two finishes.
+    // phase one gives the names back, one in phase two finishes, one already stopped ends as it was ending.
     NoLog log;
-    recoverBatch(*content, content->phaseOneOver ? RecoveryWay::Finish : RecoveryWay::GiveBack, log);
+    endCutBatchAsStopped(*content, log);
     forgetRunningBatch();
     // With the status Qt's exit gives, and before the destructors of the objects made since the program
     // started, which the batch's own code, still on the stack, might otherwise meet.

@@ -148,37 +148,74 @@ std::string numberedFile(const char* start, unsigned number, int digits, const c
     return kalvisto::numberedName({ start, static_cast<std::uint8_t>(digits), end }, number);
 }
 
+// --- The batches of section 1 move count empty files a-000000.jpg ... of one folder to b- and back: turn 0
+// of a round from a- to b-, turn 1 back, so that each contender finds the files where the other left them.
+
+constexpr int kShiftDigits = 6;
+
+void writeShiftFiles(Report& report, const std::string& folder, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i)
+        writeEmpty(report, folder + "/" + numberedFile("a-", i, kShiftDigits, ".jpg"));
+}
+
+const char* shiftFrom(int turn)
+{
+    return turn == 0 ? "a-" : "b-";
+}
+
+const char* shiftTo(int turn)
+{
+    return turn == 0 ? "b-" : "a-";
+}
+
+kalvisto::TCmdRen shiftCommand(const std::string& folder, unsigned count, int turn)
+{
+    const auto nbChi = static_cast<std::uint8_t>(kShiftDigits);
+    return { folder, { shiftFrom(turn), 0, count - 1, nbChi, ".jpg" }, { shiftTo(turn), 0, nbChi, ".jpg" } };
+}
+
+// The turn's shift through the program's pattern renaming, timed; what went wrong is reported as failure.
+double timedShift(
+    Report& report, const std::string& folder, unsigned count, int turn, const std::string& failure)
+{
+    const kalvisto::TCmdRen command = shiftCommand(folder, count, turn);
+    kalvisto::LineLog log;
+    kalvisto::BatchRun run;
+    const double time = millisecondsOf([&] { run = kalvisto::executePatternRenaming(command, log); });
+    if (!log.lines.empty() || run.attempted != count)
+        report.fail(failure);
+    return time;
+}
+
+// A bare loop of the renames of a shift: from, to, count, digits; returns how many renames failed.
+using BareShift = std::uint64_t (*)(const std::string&, const char*, const char*, unsigned, int);
+
+// The engine's shift of the files of folder against a bare loop of the renames it stands for, round after
+// round; onWhat ends the failure texts.
+Turns engineAgainstBareLoop(Report& report, const std::string& folder, unsigned count, int rounds,
+    BareShift bareLoop, const std::string& onWhat)
+{
+    const std::string engineFailed = "an engine rename failed" + onWhat;
+    const std::string bareFailed = "a bare rename failed" + onWhat;
+    return takeTurns(
+        rounds, [&](int turn) { return timedShift(report, folder, count, turn, engineFailed); },
+        [&](int turn) {
+            return millisecondsOf([&] {
+                if (bareLoop(folder, shiftFrom(turn), shiftTo(turn), count, kShiftDigits) != 0)
+                    report.fail(bareFailed);
+            });
+        });
+}
+
 // --- 1. The two-phase batch through the engine against a bare loop of 2N renameat2 calls.
 
 void benchEngineBatch(Report& report, unsigned count, int rounds)
 {
     std::fprintf(stderr, "two-phase batch of %u files...\n", count);
-    const int digits = 6;
     const TempFolder folder;
-    for (unsigned i = 0; i < count; ++i)
-        writeEmpty(report, folder.at(numberedFile("a-", i, digits, ".jpg")));
-    // Each round moves the files from a- to b- and back, once by each contender.
-    const auto from = [](int turn) { return turn == 0 ? "a-" : "b-"; };
-    const auto to = [](int turn) { return turn == 0 ? "b-" : "a-"; };
-    const Turns turns = takeTurns(
-        rounds,
-        [&](int turn) {
-            const auto nbChi = static_cast<std::uint8_t>(digits);
-            const kalvisto::TCmdRen command { folder.path(), { from(turn), 0, count - 1, nbChi, ".jpg" },
-                { to(turn), 0, nbChi, ".jpg" } };
-            kalvisto::LineLog log;
-            kalvisto::BatchRun run;
-            const double time = millisecondsOf([&] { run = kalvisto::executePatternRenaming(command, log); });
-            if (!log.lines.empty() || run.attempted != count)
-                report.fail("an engine rename failed");
-            return time;
-        },
-        [&](int turn) {
-            return millisecondsOf([&] {
-                if (rawTwoPhase(folder.path(), from(turn), to(turn), count, digits) != 0)
-                    report.fail("a raw rename failed");
-            });
-        });
+    writeShiftFiles(report, folder.path(), count);
+    const Turns turns = engineAgainstBareLoop(report, folder.path(), count, rounds, rawTwoPhase, "");
     report.addAtMost("two-phase batch of " + std::to_string(count) + " files, engine",
         median(turns.contender), median(turns.reference), "ms", "2N renameat2(RENAME_NOREPLACE), bare loop",
         1.10);
@@ -190,32 +227,17 @@ void benchEngineBatch(Report& report, unsigned count, int rounds)
 void benchJournal(Report& report, unsigned count, int rounds)
 {
     std::fprintf(stderr, "journal of a batch of %u files...\n", count);
-    const int digits = 6;
     const TempFolder folder;
-    for (unsigned i = 0; i < count; ++i)
-        writeEmpty(report, folder.at(numberedFile("a-", i, digits, ".jpg")));
-    const auto from = [](int turn) { return turn == 0 ? "a-" : "b-"; };
-    const auto to = [](int turn) { return turn == 0 ? "b-" : "a-"; };
-    const auto command = [&](int turn) {
-        const auto nbChi = static_cast<std::uint8_t>(digits);
-        return kalvisto::TCmdRen { folder.path(), { from(turn), 0, count - 1, nbChi, ".jpg" },
-            { to(turn), 0, nbChi, ".jpg" } };
-    };
+    writeShiftFiles(report, folder.path(), count);
     const Turns turns = takeTurns(
         rounds,
         [&](int turn) {
-            const kalvisto::TCmdRen shift = command(turn);
-            kalvisto::LineLog log;
-            kalvisto::BatchRun run;
             // The journal's flush would otherwise commit the renames of the turn before, not its own bytes.
             ::sync();
-            const double time = millisecondsOf([&] { run = kalvisto::executePatternRenaming(shift, log); });
-            if (!log.lines.empty() || run.attempted != count)
-                report.fail("a journalled rename failed");
-            return time;
+            return timedShift(report, folder.path(), count, turn, "a journalled rename failed");
         },
         [&](int turn) {
-            const kalvisto::TCmdRen shift = command(turn);
+            const kalvisto::TCmdRen shift = shiftCommand(folder.path(), count, turn);
             const kalvisto::PatternBatch batch(shift);
             kalvisto::LineLog log;
             kalvisto::BatchRun run;
@@ -237,20 +259,17 @@ void benchJournal(Report& report, unsigned count, int rounds)
 void benchFlush(Report& report, unsigned count, int rounds)
 {
     std::fprintf(stderr, "flush after a batch of %u files...\n", count);
-    const int digits = 6;
     const TempFolder folder;
-    for (unsigned i = 0; i < count; ++i)
-        writeEmpty(report, folder.at(numberedFile("a-", i, digits, ".jpg")));
+    writeShiftFiles(report, folder.path(), count);
     // The batch is the bare loop, timed, and then the engine's own flush of the folder, timed on its own: the
     // batch without the flush is the same batch of the same round, so that the noise of a loaded machine
     // between two batches of seconds does not drown the milliseconds of the flush.
     std::vector<double> withFlush;
     std::vector<double> without;
     for (int round = 0; round < rounds; ++round) {
-        const char* from = round % 2 == 0 ? "a-" : "b-";
-        const char* to = round % 2 == 0 ? "b-" : "a-";
         const double batch = millisecondsOf([&] {
-            if (rawTwoPhase(folder.path(), from, to, count, digits) != 0)
+            if (rawTwoPhase(folder.path(), shiftFrom(round % 2), shiftTo(round % 2), count, kShiftDigits)
+                != 0)
                 report.fail("a raw rename failed");
         });
         const double flush = millisecondsOf([&] {
@@ -380,30 +399,9 @@ void benchExfatBatch(Report& report, unsigned count, int rounds)
     const ExfatMount card(64);
     if (!card.mounted())
         return;
-    const int digits = 6;
-    for (unsigned i = 0; i < count; ++i)
-        writeEmpty(report, card.folder() + "/" + numberedFile("a-", i, digits, ".jpg"));
-    const auto from = [](int turn) { return turn == 0 ? "a-" : "b-"; };
-    const auto to = [](int turn) { return turn == 0 ? "b-" : "a-"; };
-    const Turns turns = takeTurns(
-        rounds,
-        [&](int turn) {
-            const auto nbChi = static_cast<std::uint8_t>(digits);
-            const kalvisto::TCmdRen command { card.folder(), { from(turn), 0, count - 1, nbChi, ".jpg" },
-                { to(turn), 0, nbChi, ".jpg" } };
-            kalvisto::LineLog log;
-            kalvisto::BatchRun run;
-            const double time = millisecondsOf([&] { run = kalvisto::executePatternRenaming(command, log); });
-            if (!log.lines.empty() || run.attempted != count)
-                report.fail("an engine rename failed on exFAT");
-            return time;
-        },
-        [&](int turn) {
-            return millisecondsOf([&] {
-                if (rawClaimedTwoPhase(card.folder(), from(turn), to(turn), count, digits) != 0)
-                    report.fail("a raw claimed rename failed on exFAT");
-            });
-        });
+    writeShiftFiles(report, card.folder(), count);
+    const Turns turns
+        = engineAgainstBareLoop(report, card.folder(), count, rounds, rawClaimedTwoPhase, " on exFAT");
     report.addAtMost("two-phase batch of " + std::to_string(count) + " files on exFAT through FUSE, engine",
         median(turns.contender), median(turns.reference), "ms",
         "2N open(O_EXCL), close, rename on the same mount, bare loop", 1.2);
@@ -429,7 +427,13 @@ void benchNumbering(Report& report, unsigned count, int rounds)
     window.LENRValIni->setText(QStringLiteral("1"));
     window.ComboNRNbChifr->setCurrentIndex(4);
     window.LENRFinNom->setText(QStringLiteral(".x"));
-    const kalvisto::TRegretsNumerote record { folder.path(), { "g-", 1, 5, ".x" } };
+    // The same texts as the window's fields hold, for the command the window's click runs.
+    const kalvisto::NumeroteFields fields { .dossier = folder.path(),
+        .sourceCount = source.size(),
+        .debut = "g-",
+        .valIni = "1",
+        .nbChi = 5,
+        .fin = ".x" };
 
     const Turns turns = takeTurns(
         rounds,
@@ -440,23 +444,37 @@ void benchNumbering(Report& report, unsigned count, int rounds)
             if (window.FileListBox1->count() != count || window.FileListBox1->nameAt(0) != "g-00001.x")
                 report.fail("the window did not number the source");
             window.ButtonNumeroteDefaire->click();
+            if (window.FileListBoxSelection->names() != source)
+                report.fail("the window did not undo the numbering");
             processEvents();
             return time;
         },
+        // What the click and "Défaire" run below the window: the check of the fields, the numbering and its
+        // undo, into the engine's own log.
         [&](int) {
             kalvisto::LineLog log;
-            kalvisto::Regrets regrets;
-            const double time
-                = millisecondsOf([&] { regrets = kalvisto::executeNumbering(record, source, log); });
-            kalvisto::VectorNameList undone;
-            if (kalvisto::executeNumberingUndo(record, regrets, undone, log) != count || !log.lines.empty())
+            kalvisto::NumeroteCheck check;
+            kalvisto::NumeroteStep step;
+            const double time = millisecondsOf([&] {
+                check = kalvisto::checkNumerote(fields);
+                if (check.record)
+                    step = kalvisto::numeroter(*check.record, source, log);
+            });
+            if (!check.record || !step.regrets || step.run.renamed != count || !log.lines.empty()) {
                 report.fail("a numbering rename failed");
+                return time;
+            }
+            const kalvisto::NumeroteDefaireStep undone
+                = kalvisto::numeroteDefaire(*check.record, *step.regrets, step.source, log);
+            if (undone.undoLeft || undone.source != source || !log.lines.empty())
+                report.fail("a numbering undo failed");
             processEvents();
             return time;
         });
     report.addAtMost(
         "\"Numéroter la source\" of " + std::to_string(count) + " files, click to refreshed list",
-        median(turns.contender), median(turns.reference), "ms", "the engine batch of the same files", 1.5);
+        median(turns.contender), median(turns.reference), "ms",
+        "the same command without the window: its check and engine batch", 1.5);
 }
 
 // --- 3. A refresh of a large folder against readdir and one collator sort.

@@ -100,8 +100,11 @@ void NumberingUndoBatch::entryAt(std::uint64_t index, BatchEntry& entry) const
     appendPath(entry.final, record_.Dossier, oldName);
 }
 
-Regrets executeNumbering(const TRegretsNumerote& record, const std::vector<std::string>& source,
-    MessageLog& log, BatchProgress* progress)
+namespace {
+
+// The numbering batch under its journal, into log with the numbering blocks, each entry's outcome kept.
+BatchRun runNumbering(const TRegretsNumerote& record, const std::vector<std::string>& source, MessageLog& log,
+    BatchProgress* progress)
 {
     const NumberingBatch batch(record, source);
     JournalTitle title { JournalCommand::Numbering, record.Dossier, {} };
@@ -110,8 +113,16 @@ Regrets executeNumbering(const TRegretsNumerote& record, const std::vector<std::
         title.description = describeNumbering(
             numberedNameKeepingOld(pattern, record.Dest.ValIni, source.front()), source.size());
     }
-    BatchRun run = runJournalledBatch(
+    return runJournalledBatch(
         batch, log, kNumberingPhaseOne, kNumberingPhaseTwo, progress, EntryOutcomes::Keep, title);
+}
+
+} // namespace
+
+Regrets executeNumbering(const TRegretsNumerote& record, const std::vector<std::string>& source,
+    MessageLog& log, BatchProgress* progress)
+{
+    BatchRun run = runNumbering(record, source, log, progress);
     // A stopped batch finished only its first entries: the names beyond are not the numbering's to undo.
     const auto attempted = static_cast<std::ptrdiff_t>(run.attempted);
     run.completed.resize(run.attempted);
@@ -147,15 +158,7 @@ NumeroteStep numeroter(const TRegretsNumerote& record, const std::vector<std::st
     MessageLog& log, BatchProgress* progress)
 {
     NumeroteStep step;
-    const NumberingBatch batch(record, source);
-    JournalTitle title { JournalCommand::Numbering, record.Dossier, {} };
-    if (!source.empty()) {
-        const NamePattern pattern { record.Dest.Debut, record.Dest.NbChi, record.Dest.Fin };
-        title.description = describeNumbering(
-            numberedNameKeepingOld(pattern, record.Dest.ValIni, source.front()), source.size());
-    }
-    step.run = runJournalledBatch(
-        batch, log, kNumberingPhaseOne, kNumberingPhaseTwo, progress, EntryOutcomes::Keep, title);
+    step.run = runNumbering(record, source, log, progress);
     // A stopped batch finished only its first entries: the names beyond are not the numbering's to undo, and
     // stay in the source for the next numbering to carry the series on.
     const auto attempted = static_cast<std::ptrdiff_t>(step.run.attempted);

@@ -1,7 +1,7 @@
 // Writes the seeds of the date fuzz target into the folder given on the command line, with the tests' own
 // picture writer: JPEG files with and without an EXIF block, in both byte orders, with and without the
-// fraction and the offset, TIFF, CR2 and CR3 raw files, a HEIC file, and the damaged kinds the tests read (no
-// TIFF mark, a directory that claims too many entries, blocks and files cut short).
+// fraction and the offset, TIFF, CR2, ORF, RW2 and CR3 raw files, a HEIC file, and the damaged kinds the
+// tests read (no TIFF mark, a directory that claims too many entries, blocks and files cut short).
 #include "tests/support/photo_samples.h"
 
 #include <cstdio>
@@ -35,6 +35,9 @@ int main(int argc, char** argv)
         { "raw.nef", rawFile(full, RawKind::Tiff) },
         { "raw-big-endian.nef", rawFile(plain, RawKind::Tiff, ByteOrder::Big) },
         { "raw.cr2", rawFile(full, RawKind::Cr2) },
+        { "raw.orf", rawFile(full, RawKind::Orf) },
+        { "raw-big-endian.orf", rawFile(plain, RawKind::Orf, ByteOrder::Big) },
+        { "raw.rw2", rawFile(full, RawKind::Rw2) },
         { "picture.heic", heicFile(full) },
         { "raw.cr3", cr3File(full) },
         { "damaged-no-tiff-mark.jpg", jpegFile(badMark) },

@@ -24,7 +24,7 @@ namespace {
 
 // The bytes read at once from the start of a file: a JPEG segment's most, which the EXIF block of nearly
 // every JPEG file fits in behind a few bytes of other segments.
-constexpr std::size_t kStartBytes = 64 * 1024;
+constexpr std::size_t kStartBytes = std::size_t { 64 } * 1024;
 
 // exiv2's own settings are process-wide: its messages go nowhere, and HEIC and CR3 files, which it reads
 // only when asked to, are read.
@@ -237,7 +237,8 @@ std::optional<PhotoDate> photoDateOf(
     if (day > daysInMonth(year, month))
         return std::nullopt;
 
-    const std::int64_t wall = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    const std::int64_t wall = daysFromCivil(year, month, day) * 86400 + std::int64_t { hour } * 3600
+        + std::int64_t { minute } * 60 + second;
     const std::optional<std::int64_t> fromUtc = readOffset(offset);
     PhotoDate date;
     date.seconds = wall - (fromUtc ? *fromUtc : localOffsetAt(wall));

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace kalvisto {
 
@@ -17,7 +18,13 @@ struct PhotoDate {
     std::int64_t seconds = 0;
     std::int32_t nanoseconds = 0;
 
-    friend auto operator<=>(const PhotoDate&, const PhotoDate&) = default;
+    // Seconds first, then nanoseconds. Written out through std::tie: clang-tidy 14 takes the comparisons with
+    // 0 that a defaulted <=> makes for null pointers.
+    friend auto operator<=>(const PhotoDate& left, const PhotoDate& right)
+    {
+        return std::tie(left.seconds, left.nanoseconds) <=> std::tie(right.seconds, right.nanoseconds);
+    }
+    friend bool operator==(const PhotoDate&, const PhotoDate&) = default;
 };
 
 // The moment the picture in the file at path was taken. Empty when the file cannot be read, is not a

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # clang-tidy with the repository's .clang-tidy over the program's own code, every warning an error.
-#   scripts/tidy.sh                       every C++ source git lists in engine/, commands/, ui/ and app/
+#   scripts/tidy.sh                       every C++ source git lists in engine/ photo_date/ commands/ ui/ app/
 #   scripts/tidy.sh ui/placing.cpp ...    those files only: check yours before landing
 # Headers are checked through the sources that include them (.clang-tidy's HeaderFilterRegex). It reads the
 # compile commands of the ci build, configuring it and making its generated sources (moc) when missing.
@@ -27,7 +27,7 @@ if [ $# -gt 0 ]; then
         esac
     done
 else
-    mapfile -t files < <(git ls-files -- 'engine/*.cpp' 'commands/*.cpp' 'ui/*.cpp' 'app/*.cpp')
+    mapfile -t files < <(git ls-files -- 'engine/*.cpp' 'photo_date/*.cpp' 'commands/*.cpp' 'ui/*.cpp' 'app/*.cpp')
 fi
 [ ${#files[@]} -gt 0 ] || exit 0
 

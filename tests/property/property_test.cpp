@@ -831,12 +831,10 @@ private:
         }
         const kalvisto::TCmdRen command = *check.command;
         const kalvisto::PatternBatch batch(command);
-        ASSERT_LE(batch.size(), 64U) << "Renommer: a range the fields never asked for";
         kalvisto::RenommeStep step;
-        const Pressed pressed = press("Renommer", batch, kalvisto::kPatternPhaseOne,
-            kalvisto::kPatternPhaseTwo, [&](kalvisto::MessageLog& log, kalvisto::BatchProgress* progress) {
-                step = kalvisto::renommer(command, log, progress);
-                return step.run;
+        const Pressed pressed = pressRenomme(
+            "Renommer", batch, step, [&](kalvisto::MessageLog& log, kalvisto::BatchProgress* progress) {
+                return kalvisto::renommer(command, log, progress);
             });
         keepRenommeUndo(step, pressed);
     }
@@ -854,15 +852,26 @@ private:
                 positions.push_back(position);
         }
         const kalvisto::PatternBatch batch(inverted, positions);
-        ASSERT_LE(batch.size(), 64U) << "Défaire (Renomme): a range the fields never asked for";
         kalvisto::RenommeStep step;
-        const Pressed pressed = press("Défaire (Renomme)", batch, kalvisto::kPatternPhaseOne,
-            kalvisto::kPatternPhaseTwo, [&](kalvisto::MessageLog& log, kalvisto::BatchProgress* progress) {
-                step = kalvisto::defaire(renommeUndo_, log, progress);
-                return step.run;
+        const Pressed pressed = pressRenomme("Défaire (Renomme)", batch, step,
+            [&](kalvisto::MessageLog& log, kalvisto::BatchProgress* progress) {
+                return kalvisto::defaire(renommeUndo_, log, progress);
             });
         checkUndo("Défaire (Renomme)", renommeMoves_, pressed);
         keepRenommeUndo(step, pressed);
+    }
+
+    // A press of a button of page "Renomme" that runs batch through call, whose step it keeps in step.
+    template <typename Call>
+    Pressed pressRenomme(
+        const char* what, const kalvisto::PatternBatch& batch, kalvisto::RenommeStep& step, Call call)
+    {
+        EXPECT_LE(batch.size(), 64U) << what << ": a range the fields never asked for";
+        return press(what, batch, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo,
+            [&](kalvisto::MessageLog& log, kalvisto::BatchProgress* progress) {
+                step = call(log, progress);
+                return step.run;
+            });
     }
 
     // What the window keeps for the next "Défaire" of page "Renomme": the renames of this press, unless it

@@ -212,14 +212,28 @@ std::string jpegFile(const std::string& exif)
 
 std::string rawFile(const ExifTexts& texts, RawKind kind, ByteOrder order)
 {
-    const TiffWriter writer(order);
+    const TiffWriter writer(kind == RawKind::Rw2 ? ByteOrder::Little : order);
     std::string head;
-    if (kind == RawKind::Cr2) {
+    switch (kind) {
+    case RawKind::Tiff:
+        head = writer.header(8);
+        break;
+    case RawKind::Cr2:
         head = writer.header(16);
         head += std::string("CR\x02\x00", 4);
         writer.put32(head, 0);
-    } else {
-        head = writer.header(8);
+        break;
+    case RawKind::Orf:
+        // "IIRO" little-endian, "MMOR" big-endian: the mark read as a number is the same either way.
+        head = order == ByteOrder::Little ? std::string("II") : std::string("MM");
+        writer.put16(head, 0x4F52);
+        writer.put32(head, 8);
+        break;
+    case RawKind::Rw2:
+        head = std::string("IIU\0", 4);
+        writer.put32(head, 24);
+        head.append(16, '\0');
+        break;
     }
     const std::vector<Entry> first = {
         { 0x00FE, kLong, 1, writer.longValue(0) },

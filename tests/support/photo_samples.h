@@ -28,9 +28,11 @@ enum class ByteOrder { Little, Big };
 enum class RawKind {
     Tiff, // a TIFF file of raw sensor data with its maker's tags, as NEF, ARW and DNG files are
     Cr2, // the same behind the CR2 header
+    Orf, // the same behind the ORF header, whose mark stands where TIFF's 42 does
+    Rw2, // the same behind the RW2 header, little-endian only, its first directory at byte 24
 };
 
-// A raw file of 2 x 2 grey samples with the EXIF texts.
+// A raw file of 2 x 2 grey samples with the EXIF texts. An RW2 file is little-endian whatever order says.
 [[nodiscard]] std::string rawFile(const ExifTexts& texts, RawKind kind, ByteOrder order = ByteOrder::Little);
 
 // ISO base media files with the EXIF texts: a HEIC picture whose EXIF block is an item of its metadata, and

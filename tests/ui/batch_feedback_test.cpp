@@ -31,6 +31,21 @@ QProgressDialog* shownAtEntry4096(QWidget& window, BatchProgressDialog& progress
     return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
 }
 
+// A window on the screen with the progress of a batch of 10000 entries over it, its dialog shown at entry
+// 4096 (null if it did not show).
+struct ShownProgress {
+    ShownProgress()
+    {
+        window.show();
+        if (QTest::qWaitForWindowExposed(&window))
+            dialog = shownAtEntry4096(window, progress);
+    }
+
+    QMainWindow window;
+    BatchProgressDialog progress { &window, 0 };
+    QProgressDialog* dialog = nullptr;
+};
+
 } // namespace
 
 class BatchFeedbackTest : public QObject {
@@ -126,11 +141,9 @@ void BatchFeedbackTest::progressStaysHiddenForAShortBatch()
 
 void BatchFeedbackTest::interruptStopsPhaseOneOnly()
 {
-    QMainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    BatchProgressDialog progress(&window, 0);
-    QProgressDialog* dialog = shownAtEntry4096(window, progress);
+    ShownProgress shown;
+    BatchProgressDialog& progress = shown.progress;
+    QProgressDialog* dialog = shown.dialog;
     QVERIFY(dialog);
     QCOMPARE(dialog->windowModality(), Qt::WindowModal);
     QCOMPARE(dialog->findChild<QLabel*>()->text(),
@@ -155,24 +168,20 @@ void BatchFeedbackTest::interruptStopsPhaseOneOnly()
 
 void BatchFeedbackTest::escapeAndCloseNeverUncoverTheWindow()
 {
-    QMainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-
     // In phase one, Escape asks for the stop, as the button does.
     {
-        BatchProgressDialog progress(&window, 0);
-        QProgressDialog* dialog = shownAtEntry4096(window, progress);
-        QVERIFY(dialog);
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        QVERIFY(!progress.carryOn(BatchPhase::One, 8192, 10000));
-        QVERIFY(progress.interrupted());
+        ShownProgress shown;
+        QVERIFY(shown.dialog);
+        QTest::keyClick(shown.dialog, Qt::Key_Escape);
+        QVERIFY(!shown.progress.carryOn(BatchPhase::One, 8192, 10000));
+        QVERIFY(shown.progress.interrupted());
     }
 
     // Once phase one is over, neither Escape nor the close box hides the dialog: the window would take
     // clicks in the middle of the batch.
-    BatchProgressDialog progress(&window, 0);
-    QProgressDialog* dialog = shownAtEntry4096(window, progress);
+    ShownProgress shown;
+    BatchProgressDialog& progress = shown.progress;
+    QProgressDialog* dialog = shown.dialog;
     QVERIFY(dialog);
     QVERIFY(progress.carryOn(BatchPhase::Two, 0, 10000));
     QVERIFY(dialog->isVisible());

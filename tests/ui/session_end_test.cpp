@@ -1,8 +1,8 @@
 // A session that ends in the middle of a batch, through the real program: a child process runs the window
 // with the program's own handling of the end of a session, starts a long shift by one on page "Renomme", and
 // the session then ends under it:
-// - by SIGTERM, as at a logout: the batch must stop as "Interrompre" does, leave no ".temp" name and no
-//   journal, and the program end with status 0. Outside a batch the same signal ends the program at once.
+// - by SIGTERM (a logout), SIGHUP or SIGINT: the batch must stop as "Interrompre" does, leave no ".temp" name
+//   and no journal, and the program end with status 0. Outside a batch SIGTERM ends the program at once.
 // - by the loss of its display (its X server killed): the batch must end the same way, after which Qt's X11
 //   platform ends the program with status 1, as it does whenever its connection breaks. The batch's progress
 //   alone, on a display lost between two reports, must stop phase one without handling an event.
@@ -393,14 +393,17 @@ protected:
     TempFolder output_;
 };
 
-TEST_F(SessionEnd, SigtermDuringABatchStopsItLeavesNoTemporaryNameAndEndsWithStatusZero)
+// SIGTERM (a logout), SIGHUP (the session gone) and SIGINT (Ctrl+C) alike.
+class SessionSignal : public SessionEnd, public ::testing::WithParamInterface<int> { };
+
+TEST_P(SessionSignal, DuringABatchStopsItLeavesNoTemporaryNameAndEndsWithStatusZero)
 {
     const Place where = place();
     Child program([&where] { runProgram(where, true); });
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(waitForJournal()) << "the batch did not start";
     ASSERT_TRUE(waitForFirstRename()) << "phase one renamed nothing";
-    program.signal(SIGTERM);
+    program.signal(GetParam());
     const int status = program.reap();
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -412,6 +415,9 @@ TEST_F(SessionEnd, SigtermDuringABatchStopsItLeavesNoTemporaryNameAndEndsWithSta
     EXPECT_EQ(found, Naming::Old) << "the signal came after phase one: make the batch longer";
     EXPECT_FALSE(fs::exists(journals()));
 }
+
+INSTANTIATE_TEST_SUITE_P(SessionEnd, SessionSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+    [](const ::testing::TestParamInfo<int>& tested) { return std::string(sigabbrev_np(tested.param)); });
 
 TEST_F(SessionEnd, SigtermOutsideABatchEndsTheProgramAtOnce)
 {

@@ -4,6 +4,7 @@
 // the list's viewport.
 #include "tests/support/photo_samples.h"
 #include "tests/support/temp_folder.h"
+#include "tests/ui/interrupter.h"
 #include "tests/ui/window_driver.h"
 #include "ui/main_window.h"
 
@@ -163,45 +164,6 @@ QPoint onRow(TForm1& window, int position, Half half)
         half == Half::Upper ? rect.top() + rect.height() / 4 : rect.bottom() - rect.height() / 4 };
 }
 
-class Interrupter : public QObject {
-public:
-    explicit Interrupter(QWidget* window)
-        : window_(window)
-    {
-        qApp->installEventFilter(this);
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-            for (auto* dialog : window_->findChildren<QProgressDialog*>()) {
-                if (!dialog->isVisible())
-                    continue;
-                if (auto* button = dialog->findChild<QPushButton*>()) {
-                    label = dialog->labelText();
-                    QTest::mouseClick(button, Qt::LeftButton);
-                    ++clicks;
-                    timer_.stop();
-                }
-            }
-        });
-        timer_.start();
-    }
-    ~Interrupter() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show && qobject_cast<QProgressDialog*>(watched))
-            ++shown;
-        return false;
-    }
-
-    int shown = 0;
-    int clicks = 0;
-    QString label;
-
-private:
-    QWidget* window_;
-    QTimer timer_;
-};
-
 } // namespace
 
 class SourceMenuTest : public QObject {
@@ -278,8 +240,10 @@ void SourceMenuTest::sortByDateTaken_data()
                { "b.nef", rawFile({ "2024:07:14 12:00:01", "", "+02:00" }, RawKind::Tiff) },
                { "c.cr2", rawFile({ "2024:07:14 12:00:02", "", "+02:00" }, RawKind::Cr2) },
                { "d.cr3", cr3File({ "2024:07:14 12:00:00", "", "+02:00" }) },
-               { "e.heic", heicFile({ "2024:07:14 11:59:59", "", "+02:00" }) } }
-        << QStringList { "e.heic", "d.cr3", "b.nef", "c.cr2", "a.jpg" };
+               { "e.heic", heicFile({ "2024:07:14 11:59:59", "", "+02:00" }) },
+               { "f.orf", rawFile({ "2024:07:14 12:00:04", "", "+02:00" }, RawKind::Orf) },
+               { "g.rw2", rawFile({ "2024:07:14 11:59:58", "", "+02:00" }, RawKind::Rw2) } }
+        << QStringList { "g.rw2", "e.heic", "d.cr3", "b.nef", "c.cr2", "a.jpg", "f.orf" };
 }
 
 void SourceMenuTest::sortByDateTaken()
@@ -390,6 +354,7 @@ void SourceMenuTest::longSortShowsProgressAndInterruptLeavesTheSource()
     f.progressDelayMs = 0;
     {
         Interrupter interrupter(&w);
+        interrupter.arm();
         chooseInSourceMenu(w, kByDate);
         QCOMPARE(interrupter.clicks, 1);
         QVERIFY(interrupter.label.startsWith(QStringLiteral("Lecture des dates de prise de vue\n")));
@@ -420,6 +385,7 @@ void SourceMenuTest::shortSortShowsNoProgress()
     acceptFolder(w, f.folder.path());
     addWholeFolder(w);
     Interrupter interrupter(&w);
+    interrupter.arm();
     chooseInSourceMenu(w, kByDate);
     QCOMPARE(interrupter.shown, 0);
     QCOMPARE(shownNames(w.FileListBoxSelection), (QStringList { "a.jpg", "b.jpg", "c.jpg" }));

@@ -1,6 +1,7 @@
 // The commands through the window, end to end: folders accepted through the chooser's button, rows
 // selected with clicks, fields filled, buttons clicked, and the files of a real temporary folder renamed.
 #include "tests/support/temp_folder.h"
+#include "tests/ui/interrupter.h"
 #include "tests/ui/jpeg_bytes.h"
 #include "tests/ui/window_driver.h"
 #include "ui/main_window.h"
@@ -65,45 +66,6 @@ struct Fixture {
     // "Interrompre" then.
     std::optional<std::uint64_t> stopBatchesAfter;
     std::unique_ptr<TForm1> window;
-};
-
-// While it lives, "Interrompre" is clicked as soon as a progress dialog shows; it counts the dialogs seen.
-class Interrupter : public QObject {
-public:
-    explicit Interrupter(QWidget* window)
-        : window_(window)
-    {
-        qApp->installEventFilter(this);
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-            for (auto* dialog : window_->findChildren<QProgressDialog*>()) {
-                if (!dialog->isVisible())
-                    continue;
-                if (auto* button = dialog->findChild<QPushButton*>()) {
-                    QTest::mouseClick(button, Qt::LeftButton);
-                    ++clicks;
-                    timer_.stop();
-                }
-            }
-        });
-    }
-    ~Interrupter() override { qApp->removeEventFilter(this); }
-
-    void arm() { timer_.start(); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show && qobject_cast<QProgressDialog*>(watched))
-            ++shown;
-        return false;
-    }
-
-    int shown = 0;
-    int clicks = 0;
-
-private:
-    QWidget* window_;
-    QTimer timer_;
 };
 
 } // namespace

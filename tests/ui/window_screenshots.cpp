@@ -3,6 +3,7 @@
 //   DISPLAY=:99 QT_QPA_PLATFORM=xcb build/ci/tests/ui/window_screenshots docs
 //
 // Built with the tests but not run by CTest: what it shows is for people to look at, not to pass or fail.
+#include "tests/support/photo_samples.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/jpeg_bytes.h"
 #include "tests/ui/window_driver.h"
@@ -10,11 +11,16 @@
 #include "ui/picture_box.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QImage>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
 #include <QRadialGradient>
+#include <QScreen>
 
 #include <cstdio>
 #include <string>
@@ -122,14 +128,86 @@ QImage panorama()
     return picture;
 }
 
+// A sky over a meadow, a little later in the day for each higher step.
+QImage meadow(int step)
+{
+    QImage picture(QSize(800, 600), QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient sky(0, 0, 0, 400);
+    sky.setColorAt(0, QColor(40 + 30 * step, 110, 200 - 20 * step));
+    sky.setColorAt(1, QColor(230, 220 - 10 * step, 180));
+    painter.fillRect(0, 0, 800, 400, sky);
+    painter.fillRect(0, 400, 800, 200, QColor(60, 140, 50));
+    painter.end();
+    return picture;
+}
+
+// The bytes of a JPEG file with an EXIF block in an APP1 segment right after its start of image marker, as
+// cameras write it.
+std::string withExif(const std::string& jpeg, const std::string& exif)
+{
+    const std::string payload = std::string("Exif\0\0", 6) + exif;
+    const std::size_t length = payload.size() + 2;
+    std::string segment = "\xFF\xE1";
+    segment += static_cast<char>(length >> 8);
+    segment += static_cast<char>(length & 0xFF);
+    return jpeg.substr(0, 2) + segment + payload + jpeg.substr(2);
+}
+
 bool saveGrab(TForm1& window, const QString& folder, const char* name)
 {
     QTest::qWait(300);
     return window.grab().save(QDir(folder).filePath(QLatin1String(name)));
 }
 
+// Page "Numérote" with the pictures of one day from two devices in the source, in name order, and the
+// source list's context menu opened over it. The menu is a window of its own, so the picture is taken from
+// the screen, where the display has put the two together.
+int saveSourceMenu(const QString& folder)
+{
+    TForm1 window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    TempFolder photos;
+    struct Photo {
+        const char* name;
+        const char* taken;
+    };
+    const Photo taken[] = { { "DSC_0412.jpg", "2024:07:12 09:14:05" },
+        { "DSC_0413.jpg", "2024:07:12 11:02:40" }, { "DSC_0414.jpg", "2024:07:12 17:48:12" },
+        { "PXL_0087.jpg", "2024:07:12 10:21:33" }, { "PXL_0088.jpg", "2024:07:12 16:05:09" } };
+    int step = 0;
+    for (const auto& photo : taken) {
+        photos.write(
+            photo.name, withExif(jpegBytes(meadow(++step), 85), exifBlock({ photo.taken, "", "+02:00" })));
+    }
+    acceptFolder(window, photos.path());
+    window.MenuItemNumeroteClick();
+    window.FileListBox1->setFocus();
+    QTest::keyClick(window.FileListBox1, Qt::Key_A, Qt::ControlModifier);
+    window.ButtonAjouterSelection->click();
+    clickRow(window.FileListBox1, "DSC_0412.jpg");
+    if (window.FileListBoxSelection->count() != std::size(taken))
+        return 1;
+
+    kalvisto::NameListBox* source = window.FileListBoxSelection;
+    const QPoint at = source->visualRect(source->model()->index(1, 0)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, source->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(source->viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || menu->actions().size() != 3 || !QTest::qWaitForWindowExposed(menu))
+        return 1;
+    QTest::qWait(300);
+    const QRect area = window.frameGeometry().united(menu->frameGeometry());
+    const QPixmap shot = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    menu->close();
+    return shot.save(QDir(folder).filePath(QStringLiteral("source-menu.png"))) ? 0 : 1;
+}
+
 // Pictures of the window for people: at start; on page "Renomme" with a folder of a few files listed; a
-// portrait previewed from a folder of pictures of three shapes; the about text reached through the menu.
+// portrait previewed from a folder of pictures of three shapes; the about text reached through the menu; the
+// source list's context menu.
 int saveScreenshots(const QString& folder)
 {
     {
@@ -145,18 +223,8 @@ int saveScreenshots(const QString& folder)
         if (!QTest::qWaitForWindowExposed(&window))
             return 1;
         TempFolder photos;
-        // Pictures the preview can show: a sky over a meadow, each a little later in the day.
-        for (int number = 1; number <= 5; ++number) {
-            QImage picture(QSize(800, 600), QImage::Format_RGB32);
-            QPainter painter(&picture);
-            QLinearGradient sky(0, 0, 0, 400);
-            sky.setColorAt(0, QColor(40 + 30 * number, 110, 200 - 20 * number));
-            sky.setColorAt(1, QColor(230, 220 - 10 * number, 180));
-            painter.fillRect(0, 0, 800, 400, sky);
-            painter.fillRect(0, 400, 800, 200, QColor(60, 140, 50));
-            painter.end();
-            photos.write("thumbs_no-00" + std::to_string(number) + ".jpg", jpegBytes(picture, 85));
-        }
+        for (int number = 1; number <= 5; ++number)
+            photos.write("thumbs_no-00" + std::to_string(number) + ".jpg", jpegBytes(meadow(number), 85));
         photos.write("notes.txt", "x");
         acceptFolder(window, photos.path());
         clickRow(window.FileListBox1, "thumbs_no-002.jpg");
@@ -201,7 +269,7 @@ int saveScreenshots(const QString& folder)
         if (!window.MemoAPropos->isVisible() || !saveGrab(window, folder, "window-apropos.png"))
             return 1;
     }
-    return 0;
+    return saveSourceMenu(folder);
 }
 
 } // namespace
