@@ -369,11 +369,27 @@ public:
         mark(index, static_cast<std::uint8_t>(static_cast<std::uint8_t>(reason) + 1), found->second);
     }
 
+    // Entry index's file will not move, for a reason its own phase one meets and reports (its temporary
+    // name is taken): it is tried all the same, and only the entries waiting on its file stay.
+    void rootTried(std::uint64_t index)
+    {
+        if (reasons_.empty()) {
+            reasons_.assign(total_, 0);
+            causeOf_.assign(total_, kNone);
+        }
+        mark(index, kTried, kNone);
+    }
+
+    [[nodiscard]] bool tried(std::uint64_t index) const { return reasons_[index] == kTried; }
+
     [[nodiscard]] bool any() const { return !queue_.empty() || !reasons_.empty(); }
     [[nodiscard]] bool stays(std::uint64_t index) const { return !reasons_.empty() && reasons_[index] != 0; }
 
     // Entry index stays for the reason of entry from.
     void inherit(std::uint64_t index, std::uint64_t from) { mark(index, reasons_[from], causeOf_[from]); }
+
+    // Entry index stays because its final path, cause, is held by a file that does not move.
+    void taken(std::uint64_t index, std::string_view cause) { root(index, StayReason::NameTaken, cause); }
 
     // Drops an entry again, before the answer is made.
     void drop(std::uint64_t index) { reasons_[index] = 0; }
@@ -392,7 +408,7 @@ public:
     {
         LookAhead ahead;
         for (std::uint64_t index = 0; index < reasons_.size(); ++index) {
-            if (reasons_[index] != 0)
+            if (reasons_[index] != 0 && reasons_[index] != kTried)
                 ahead.left.push_back(
                     { index, static_cast<StayReason>(reasons_[index] - 1), causeOf_[index] });
         }
@@ -410,8 +426,9 @@ private:
         queue_.push_back(index);
     }
 
+    static constexpr std::uint8_t kTried = 0xFF;
     std::uint64_t total_;
-    std::vector<std::uint8_t> reasons_; // per entry: 0 moves, otherwise reason + 1
+    std::vector<std::uint8_t> reasons_; // per entry: 0 moves, kTried tried, otherwise reason + 1
     std::vector<std::uint32_t> causeOf_;
     std::vector<std::string> causes_;
     std::unordered_map<std::string, std::uint32_t> causeIds_;
@@ -462,6 +479,25 @@ bool sameIgnoringCase(std::string_view a, std::string_view b)
             return false;
     }
     return true;
+}
+
+// Whether the temporary path of entry is held by another file than the entry's own: its phase one then
+// fails, and its file keeps its current path.
+bool temporaryTaken(Folders& folders, const BatchEntry& entry)
+{
+    if (entry.current == entry.temporary)
+        return false;
+    const std::string_view folder = folderOf(entry.temporary);
+    if (!folders.of(folder).mayHold(folder, nameOf(entry.temporary)))
+        return false;
+    const Probe temporary = probe(entry.temporary);
+    if (!temporary.exists)
+        return false;
+    // Where letter case is ignored, the temporary path may name the entry's file itself.
+    if (!temporary.known)
+        return !sameIgnoringCase(entry.current, entry.temporary);
+    const Probe current = probe(entry.current);
+    return !(current.known && current.identity == temporary.identity);
 }
 
 } // namespace
@@ -516,6 +552,10 @@ LookAhead lookAhead(const Batch& batch)
         }
         if (nameLength(nameOf(entry.final)) > to.nameMax) {
             staying.root(index, StayReason::NameTooLong, entry.final);
+            continue;
+        }
+        if (temporaryTaken(folders, entry)) {
+            staying.rootTried(index);
             continue;
         }
         if (!toFolder.mayHold(finalFolder, nameOf(entry.final)))
@@ -607,8 +647,17 @@ LookAhead lookAhead(const Batch& batch)
             for (const std::uint32_t group : { holders.byText[index], holders.byIdentity[index] }) {
                 if (group == kNone || ++holders.groups[group].staying != holders.groups[group].members)
                     continue;
-                for (std::uint64_t at = holders.first[group]; at < holders.first[group + 1]; ++at)
-                    staying.inherit(holders.waiting[at], index);
+                for (std::uint64_t at = holders.first[group]; at < holders.first[group + 1]; ++at) {
+                    const std::uint64_t waiter = holders.waiting[at];
+                    if (staying.tried(index)) {
+                        // The file stays for a reason of its own phase one; the entries waiting on it stay
+                        // because their final name is taken.
+                        batch.entryAt(waiter, entry);
+                        staying.taken(waiter, entry.final);
+                    } else {
+                        staying.inherit(waiter, index);
+                    }
+                }
             }
         }
     }

@@ -43,14 +43,15 @@ struct LookAhead {
     [[nodiscard]] bool empty() const { return left.empty(); }
 };
 
-// Looks at the batch's entries as the file system sees them now, at the cost of one lstat per entry (its
-// final path) and one stat per distinct folder, or, for a large batch into a folder whose names compare byte
-// for byte, one reading of that folder and an lstat only of the final paths it holds; when some final path is
-// taken under a name that matches no current path by its text, one more lstat per entry to tell by the file's
-// identity whether that is the file of an entry (letter case on a file system that ignores it, a link to a
-// folder on the way). An entry whose file is not there at all is not left in place: its own phase one fails
-// and says so. On Windows the same steps are an attribute lookup per path and an open per folder, and the
-// identity, the volume's serial number and the file's index on it, costs an open of the path.
+// Looks at the batch's entries as the file system sees them now. It costs two lstats per entry (its final and
+// its temporary path) and one stat per distinct folder; for a large batch into a folder whose names compare
+// byte for byte, one reading of that folder instead, and an lstat only of the paths it holds. When some final
+// path is taken under a name that matches no current path by its text, one more lstat per entry tells by the
+// file's identity whether that is the file of an entry (letter case on a file system that ignores it, a link
+// to a folder on the way). An entry whose temporary path is taken is not left in place: its own phase one
+// fails and says so, but the entries waiting on its file are. Nor is an entry whose file is not there at all.
+// On Windows the same steps are an attribute lookup per path and an open per folder, and the identity, the
+// volume's serial number and the file's index on it, costs an open of the path.
 [[nodiscard]] LookAhead lookAhead(const Batch& batch);
 
 // The lines that tell, one per reason, how many of the entries before end were left in place (in French,

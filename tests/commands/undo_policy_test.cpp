@@ -258,6 +258,15 @@ TEST(EveryFileEndsUnderItsOldOrItsNewName, TheCasesOfTheFieldAndTheirUndo)
             numbering("", 1, 3, ".tif", { "a.tif", "b.tif" }), { { "002.tif", "b.tif" } },
             joined({ numerotePhaseOne("a.tif", "a.tif.temp"), numerotePhaseTwo("a.tif.temp", "001.tif") }),
             true },
+        // The first file cannot take its temporary name, so it keeps its name, and so does the file that
+        // wants it, and the next one: no file is left under a temporary name.
+        { "another program's .temp file in the middle of a shift", series("s", 2, 4, 1, ".tif"),
+            [](const TempFolder& folder) { folder.write("s1.tif.temp", "foreign"); },
+            pattern("s", 2, 4, 1, ".tif", "s", 1, 1, ".tif"), {},
+            joined({ renommePhaseOne("s2.tif", "s1.tif.temp"), renommePhaseTwo("s1.tif.temp", "s1.tif"),
+                renommePhaseTwo("s2.tif.temp", "s2.tif"), renommePhaseTwo("s3.tif.temp", "s3.tif"),
+                { "*** 2 fichiers gardent leur nom : le nouveau nom s2.tif est déjà pris." } }),
+            false },
         { "a subfolder that does not exist", series("DSC_", 1, 3, 4, ".tif"), nullptr,
             numbering("Vacances/Nice_", 1, 3, ".tif", series("DSC_", 1, 3, 4, ".tif")), {},
             joined({ numerotePhaseTwo("DSC_0001.tif.temp", "Vacances/Nice_001.tif"),

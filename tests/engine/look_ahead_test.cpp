@@ -117,6 +117,11 @@ TEST(LookAhead, LeavesInPlaceWhatCannotReachItsFinalPathAndNothingElse)
             { { "a", "x" }, { "a", "d" }, { "b", "a" } }, { { 0, StayReason::NameTaken, "x" } } },
         { "two outside names", { "1", "2", "3", "5" }, { { "1", "3" }, { "2", "5" } },
             { { 0, StayReason::NameTaken, "3" }, { 1, StayReason::NameTaken, "5" } } },
+        // The first file cannot take its temporary name, so its phase one fails and says so; the file that
+        // would take its name stays, and so does the rest of the chain.
+        { "a temporary name held outside the batch", { "s1.temp", "s2", "s3", "s4" },
+            { { "s2", "s1" }, { "s3", "s2" }, { "s4", "s3" } },
+            { { 1, StayReason::NameTaken, "s2" }, { 2, StayReason::NameTaken, "s2" } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

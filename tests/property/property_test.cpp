@@ -416,11 +416,15 @@ FolderState folderState(const std::string& folder, dev_t& device)
 // the final path's folder missing or on another device, a final name over the folder's limit, or a final
 // path held by something that stays: no entry's file, or the file of entries that all stay themselves. The
 // file of an entry is the entries whose current path has the final path's text, or else, for a file with a
-// single name, its identity. An entry whose own file is not there is left to phase one.
+// single name, its identity. An entry whose own file is not there is left to phase one, and so is one whose
+// temporary path another file holds, but its file stays.
 std::vector<bool> leftInPlace(const std::vector<BatchEntry>& entries)
 {
     const std::size_t count = entries.size();
     std::vector<bool> stays(count, false);
+    // Phase one is tried and fails, since the temporary path is taken: the file stays, but the entry is not
+    // left in place.
+    std::vector<bool> tried(count, false);
     std::vector<bool> held(count, false);
     std::vector<std::vector<std::size_t>> holders(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -439,6 +443,15 @@ std::vector<bool> leftInPlace(const std::vector<BatchEntry>& entries)
         const long nameMax = to == FolderState::Folder ? ::pathconf(toFolder.c_str(), _PC_NAME_MAX) : -1;
         if (nameMax > 0 && lastName(entries[i].final).size() > static_cast<std::size_t>(nameMax)) {
             stays[i] = true;
+            continue;
+        }
+        struct stat temporary { };
+        struct stat own { };
+        if (entries[i].current != entries[i].temporary
+            && ::lstat(entries[i].temporary.c_str(), &temporary) == 0
+            && !(::lstat(entries[i].current.c_str(), &own) == 0 && own.st_dev == temporary.st_dev
+                && own.st_ino == temporary.st_ino)) {
+            tried[i] = true;
             continue;
         }
         struct stat target { };
@@ -464,7 +477,8 @@ std::vector<bool> leftInPlace(const std::vector<BatchEntry>& entries)
         for (std::size_t i = 0; i < count; ++i) {
             if (stays[i] || !held[i] || holders[i].empty())
                 continue;
-            if (std::all_of(holders[i].begin(), holders[i].end(), [&](std::size_t j) { return stays[j]; })) {
+            if (std::all_of(holders[i].begin(), holders[i].end(),
+                    [&](std::size_t j) { return stays[j] || tried[j]; })) {
                 stays[i] = true;
                 changed = true;
             }
