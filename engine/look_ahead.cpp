@@ -490,13 +490,14 @@ bool temporaryTaken(Folders& folders, const BatchEntry& entry)
     const std::string_view folder = folderOf(entry.temporary);
     if (!folders.of(folder).mayHold(folder, nameOf(entry.temporary)))
         return false;
-    const Probe temporary = probe(entry.temporary);
+    // Identified where it exists, which costs Windows an open: only a file there needs telling apart.
+    const Probe temporary = identified(entry.temporary);
     if (!temporary.exists)
         return false;
     // Where letter case is ignored, the temporary path may name the entry's file itself.
     if (!temporary.known)
         return !sameIgnoringCase(entry.current, entry.temporary);
-    const Probe current = probe(entry.current);
+    const Probe current = identified(entry.current);
     return !(current.known && current.identity == temporary.identity);
 }
 
