@@ -119,41 +119,6 @@ BatchRun runNumbering(const TRegretsNumerote& record, const std::vector<std::str
 
 } // namespace
 
-Regrets executeNumbering(const TRegretsNumerote& record, const std::vector<std::string>& source,
-    MessageLog& log, BatchProgress* progress)
-{
-    BatchRun run = runNumbering(record, source, log, progress);
-    // A stopped batch finished only its first entries: the names beyond are not the numbering's to undo.
-    const auto attempted = static_cast<std::ptrdiff_t>(run.attempted);
-    run.completed.resize(run.attempted);
-    return { { source.begin(), source.begin() + attempted }, std::move(run.completed) };
-}
-
-std::size_t executeNumberingUndo(const TRegretsNumerote& record, Regrets& regrets, NameList& source,
-    MessageLog& log, BatchProgress* progress)
-{
-    const NumberingUndoBatch batch(record, regrets);
-    const JournalTitle title { JournalCommand::NumberingUndo, record.Dossier,
-        describeNumberingUndo(batch.size()) };
-    const BatchRun run = runJournalledBatch(
-        batch, log, kUndoPhaseOne, kUndoPhaseTwo, progress, EntryOutcomes::Forget, title);
-    // The names given back are no longer numbered: a later undo must leave them be.
-    std::size_t covered = run.interrupted ? 0 : regrets.names.size();
-    for (std::uint64_t index = 0; index < run.attempted; ++index) {
-        const std::size_t position = batch.positionAt(index);
-        regrets.numbered[position] = false;
-        covered = std::max(covered, position + 1);
-    }
-    // The batch does not read the source list, so it is refilled once, with what the undo covered.
-    source.empty();
-    if (covered == regrets.names.size())
-        source.appendAll(regrets.names);
-    else
-        source.appendAll(
-            { regrets.names.begin(), regrets.names.begin() + static_cast<std::ptrdiff_t>(covered) });
-    return covered;
-}
-
 NumeroteStep numeroter(const TRegretsNumerote& record, const std::vector<std::string>& source,
     MessageLog& log, BatchProgress* progress)
 {

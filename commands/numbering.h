@@ -92,22 +92,6 @@ private:
     mutable std::string name_; // reused from entry to entry
 };
 
-// "Numéroter la source" after an accepted check: returns the regrets list (every source name in order,
-// whether or not its renames succeed, each marked with whether it was numbered) and runs the batch into log
-// with the numbering blocks. The caller then empties the source list. A batch stopped through progress
-// finishes only its first entries: the regrets list then holds those names alone, and the names beyond it
-// in the source were not renamed.
-[[nodiscard]] Regrets executeNumbering(const TRegretsNumerote& record, const std::vector<std::string>& source,
-    MessageLog& log, BatchProgress* progress = nullptr);
-
-// "Défaire" of page "Numérote": refills source with the regrets names in the numbered order (emptied
-// first), then runs the undo batch into log with the undo blocks, in the record's folder. The names given
-// back lose their numbered mark. Returns how many regrets names, from the first, the undo covered: all of
-// them, unless it was stopped, in which case source holds just those names and the rest stay numbered, for
-// a later undo.
-[[nodiscard]] std::size_t executeNumberingUndo(const TRegretsNumerote& record, Regrets& regrets,
-    NameList& source, MessageLog& log, BatchProgress* progress = nullptr);
-
 // What a press of "Numéroter la source" leaves behind.
 struct NumeroteStep {
     BatchRun run;

@@ -225,6 +225,23 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
     std::uint64_t finishing = total;
     std::uint64_t reported = 0;
     std::uint64_t toReport = total;
+    // Gives the file of entry its current name back. A file that can have neither name is named, after the
+    // block of the failed rename back when the log does not have one for it yet.
+    const auto nameBack = [&](bool withBlock) {
+        // A file that was already under its temporary name never moved: nothing to give back.
+        if (entry.current == entry.temporary)
+            return;
+        if (renameWithoutReplacing(entry.temporary, entry.current)) {
+            changed.add(entry.temporary, entry.current);
+            ++run.givenBack;
+            return;
+        }
+        tally.countLastFailure(entry.current);
+        if (withBlock)
+            appendBlock(log, line, phaseTwo, entry.temporary, entry.current);
+        appendStranded(log, line, entry.temporary);
+        ++run.stranded;
+    };
     // Only a progress stops a batch; saying so lets the checks see that progress is there.
     if (run.interrupted && progress != nullptr) {
         // Undone in the reverse order of phase one, each current name is free again when its turn comes,
@@ -235,18 +252,7 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
                     (void)progress->carryOn(BatchPhase::Two, reported, toReport);
                 ++reported;
                 batch.entryAt(index, entry);
-                // A file that was already under its temporary name never moved: nothing to give back.
-                if (entry.current == entry.temporary)
-                    return;
-                if (renameWithoutReplacing(entry.temporary, entry.current)) {
-                    changed.add(entry.temporary, entry.current);
-                    ++run.givenBack;
-                } else {
-                    tally.countLastFailure(entry.current);
-                    appendBlock(log, line, phaseTwo, entry.temporary, entry.current);
-                    appendStranded(log, line, entry.temporary);
-                    ++run.stranded;
-                }
+                nameBack(true);
             });
         };
         finishing = entriesToFinish(batch, reached, moved);
@@ -293,16 +299,7 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
     // gives names back. A file that can have neither is named.
     for (auto index = refused.rbegin(); index != refused.rend(); ++index) {
         batch.entryAt(*index, entry);
-        if (entry.current == entry.temporary)
-            continue;
-        if (renameWithoutReplacing(entry.temporary, entry.current)) {
-            changed.add(entry.temporary, entry.current);
-            ++run.givenBack;
-        } else {
-            tally.countLastFailure(entry.current);
-            appendStranded(log, line, entry.temporary);
-            ++run.stranded;
-        }
+        nameBack(false);
     }
 
     // Once per batch: a folder flushed after every rename would cost a disk write each.

@@ -358,10 +358,6 @@ public:
     // Entry index cannot reach its final path for reason, explained by cause.
     void root(std::uint64_t index, StayReason reason, std::string_view cause)
     {
-        if (reasons_.empty()) {
-            reasons_.assign(total_, 0);
-            causeOf_.assign(total_, kNone);
-        }
         auto [found, added]
             = causeIds_.emplace(std::string(cause), static_cast<std::uint32_t>(causes_.size()));
         if (added)
@@ -371,14 +367,7 @@ public:
 
     // Entry index's file will not move, for a reason its own phase one meets and reports (its temporary
     // name is taken): it is tried all the same, and only the entries waiting on its file stay.
-    void rootTried(std::uint64_t index)
-    {
-        if (reasons_.empty()) {
-            reasons_.assign(total_, 0);
-            causeOf_.assign(total_, kNone);
-        }
-        mark(index, kTried, kNone);
-    }
+    void rootTried(std::uint64_t index) { mark(index, kTried, kNone); }
 
     [[nodiscard]] bool tried(std::uint64_t index) const { return reasons_[index] == kTried; }
 
@@ -387,9 +376,6 @@ public:
 
     // Entry index stays for the reason of entry from.
     void inherit(std::uint64_t index, std::uint64_t from) { mark(index, reasons_[from], causeOf_[from]); }
-
-    // Entry index stays because its final path, cause, is held by a file that does not move.
-    void taken(std::uint64_t index, std::string_view cause) { root(index, StayReason::NameTaken, cause); }
 
     // Drops an entry again, before the answer is made.
     void drop(std::uint64_t index) { reasons_[index] = 0; }
@@ -419,6 +405,11 @@ public:
 private:
     void mark(std::uint64_t index, std::uint8_t reason, std::uint32_t cause)
     {
+        // Made only once some entry stays, which most batches never see.
+        if (reasons_.empty()) {
+            reasons_.assign(total_, 0);
+            causeOf_.assign(total_, kNone);
+        }
         if (reasons_[index] != 0)
             return;
         reasons_[index] = reason;
@@ -654,7 +645,7 @@ LookAhead lookAhead(const Batch& batch)
                         // The file stays for a reason of its own phase one; the entries waiting on it stay
                         // because their final name is taken.
                         batch.entryAt(waiter, entry);
-                        staying.taken(waiter, entry.final);
+                        staying.root(waiter, StayReason::NameTaken, entry.final);
                     } else {
                         staying.inherit(waiter, index);
                     }
