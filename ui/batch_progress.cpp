@@ -14,6 +14,8 @@
 #include <xcb/xcb.h>
 #endif
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace kalvisto {
@@ -88,7 +90,18 @@ BatchProgressDialog::BatchProgressDialog(
 {
 }
 
-BatchProgressDialog::~BatchProgressDialog() = default;
+BatchProgressDialog::~BatchProgressDialog()
+{
+    if (!displayLost_)
+        return;
+    // The batch this dialog followed is over, its journal gone, and nobody can see the window any more: the
+    // program ends here, with the status Qt's X11 platform gives a broken connection. Left to Qt, that end
+    // comes at the next look at the connection, through exit(), whose destructors then run under a live
+    // application and its threads; that was seen, rarely, to end in an abort instead.
+    std::fwrite(texts::kDisplayLostLine.data(), 1, texts::kDisplayLostLine.size(), stderr);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+}
 
 std::uint64_t BatchProgressDialog::reportEvery() const
 {

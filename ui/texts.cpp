@@ -196,6 +196,8 @@ std::array<std::string, 11> aboutLines()
 }
 
 const std::string_view kProgressInterrupt = "Interrompre";
+const std::string_view kDisplayLostLine = "kalvisto : la connexion à l'écran est perdue ; le programme "
+                                          "s'arrête, le renommage en cours terminé.\n";
 
 std::string progressLabel(bool phaseTwo, std::uint64_t done, std::uint64_t total)
 {

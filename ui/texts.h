@@ -82,6 +82,8 @@ extern const std::array<std::string_view, 22> kExampleLines;
 extern const std::string_view kProgressInterrupt;
 // The label of the progress dialog: the phase, then how many entries of the phase are done out of how many.
 [[nodiscard]] std::string progressLabel(bool phaseTwo, std::uint64_t done, std::uint64_t total);
+// Written on the standard error when the program ends because its display went away during a batch.
+extern const std::string_view kDisplayLostLine;
 // The context menu of the source list, and the label of the progress dialog while a sort reads the dates of
 // done of its total files.
 extern const std::string_view kMenuItemTrierParDate;

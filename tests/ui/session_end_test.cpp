@@ -3,9 +3,10 @@
 // the session then ends under it:
 // - by SIGTERM (a logout), SIGHUP or SIGINT: the batch must stop as "Interrompre" does, leave no ".temp" name
 //   and no journal, and the program end with status 0. Outside a batch SIGTERM ends the program at once.
-// - by the loss of its display (its X server killed): the batch must end the same way, after which Qt's X11
-//   platform ends the program with status 1, as it does whenever its connection breaks. The batch's progress
-//   alone, on a display lost between two reports, must stop phase one without handling an event.
+// - by the loss of its display (its X server killed): the batch must end the same way, after which the
+// program
+//   ends with status 1, the status Qt's X11 platform gives a broken connection. The batch's progress alone,
+//   on a display lost between two reports, must stop phase one without handling an event.
 // - by SIGKILL: the files stay where the kill found them, and the next start must ask about the batch, offer
 //   both ways out, and leave every file under its new name or every file under its old name.
 #include "app/session_signals.h"
@@ -31,6 +32,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -83,11 +85,23 @@ void enter(const Place& place)
     }
 }
 
+// An abort in the child leaves its stack on the child's standard error, which a failing test shows, and then
+// ends the child as the abort would have.
+extern "C" void tellAbort(int signal)
+{
+    void* frames[64];
+    const int depth = ::backtrace(frames, 64);
+    ::backtrace_symbols_fd(frames, depth, STDERR_FILENO);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
 // The child: the program's main, with the window's fields filled for a shift by one and, when batch is set,
 // "Renommer" pressed as soon as the event loop runs.
 [[noreturn]] void runProgram(const Place& place, bool batch)
 {
     enter(place);
+    ::signal(SIGABRT, tellAbort);
     int argc = 1;
     char name[] = "kalvisto";
     char* argv[] = { name, nullptr };
@@ -433,11 +447,11 @@ TEST_F(SessionEnd, SigtermOutsideABatchEndsTheProgramAtOnce)
 }
 
 // The display lost in phase one stops the batch, which gives a shift by one all its old names back; lost in
-// phase two, the batch finishes. Either way no ".temp" name and no journal remain, and only then does Qt end
-// the program, with its own message and status.
+// phase two, the batch finishes. Either way no ".temp" name and no journal remain, and only then does the
+// program end, with a line that says why and status 1.
 class DisplayLoss : public SessionEnd, public ::testing::WithParamInterface<bool> { };
 
-TEST_P(DisplayLoss, EndsTheBatchAsInterrompreBeforeQtEndsTheProgram)
+TEST_P(DisplayLoss, EndsTheBatchAsInterrompreThenTheProgram)
 {
     const bool inPhaseTwo = GetParam();
     PrivateDisplay display;
@@ -455,11 +469,16 @@ TEST_P(DisplayLoss, EndsTheBatchAsInterrompreBeforeQtEndsTheProgram)
     }
     display.kill();
     const int status = program.reap();
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
     std::ifstream errors(where.errors);
     const std::string said((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
-    EXPECT_NE(said.find("The X11 connection broke"), std::string::npos) << said;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
+                                   << ", saying: " << said;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // The program's own line once the batch is over; Qt's, when Qt saw the broken connection in the middle of
+    // the batch and its exit ended the batch through the program's handler.
+    EXPECT_TRUE(said.find("la connexion à l'écran est perdue") != std::string::npos
+        || said.find("The X11 connection broke") != std::string::npos)
+        << said;
 
     const Naming found = namingFound();
     expectOneNaming(found);
