@@ -151,8 +151,7 @@ bool BatchProgressDialog::carryOn(BatchPhase phase, std::uint64_t done, std::uin
 {
     const bool phaseTwo = phase == BatchPhase::Two;
     // With the display gone the dialog is never touched again: phase one stops as the button would stop it,
-    // the rest of the batch runs unseen, and Qt ends the program once the window's loop next handles events,
-    // after the batch.
+    // the rest of the batch runs unseen, and the program ends once the batch is over (see the destructor).
     if (displayLost_ || displayLost()) {
         displayLost_ = true;
         if (!phaseTwo)
