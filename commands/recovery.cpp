@@ -1,67 +1,21 @@
 // Finishing or giving back a batch cut short, and the ".temp" names given back without a journal.
 #include "recovery.h"
 
+#include "engine/file_system.h"
 #include "engine/names.h"
 #include "engine/rename_primitive.h"
 
 #include <algorithm>
 
-#if defined(_WIN32)
-#include "engine/windows_files.h"
-
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace kalvisto {
 
 namespace {
 
-struct Seen {
-    bool exists = false;
-    bool known = false; // device and inode below mean something
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-};
-
-Seen look(const std::string& path)
-{
-    Seen seen;
-#if defined(_WIN32)
-    const WindowsFile file = windowsFile(path);
-    seen.exists = file.exists;
-    seen.known = file.known;
-    seen.device = file.volume;
-    seen.inode = file.index;
-#else
-    struct stat status { };
-    if (::lstat(path.c_str(), &status) == 0) {
-        seen.exists = true;
-        seen.known = true;
-        seen.device = status.st_dev;
-        seen.inode = status.st_ino;
-    }
-#endif
-    return seen;
-}
-
 // Two names of one file, which the link fallback leaves when cut between its steps; on Windows, whose
 // rename has no such fallback, only links made by hand, told the same way by the volume and the file's index.
-bool sameFile(const Seen& one, const Seen& other)
+bool sameFile(const FileStatus& one, const FileStatus& other)
 {
-    return one.known && other.known && one.device == other.device && one.inode == other.inode;
-}
-
-bool dropName(const std::string& path)
-{
-#if defined(_WIN32)
-    std::wstring wide;
-    return toUtf16(path, wide) && ::DeleteFileW(wide.c_str()) != 0;
-#else
-    return ::unlink(path.c_str()) == 0;
-#endif
+    return one.known && other.known && one.identity == other.identity;
 }
 
 enum class At : std::uint8_t { Nowhere, Current, Temporary, Final, Untouched };
@@ -93,16 +47,16 @@ std::vector<At> locate(const JournalContent& content, RecoveryWay way)
         const bool towardFinal = moved && index < content.kept;
         const std::string& other = towardFinal ? entry.final : entry.current;
         const At otherAt = towardFinal ? At::Final : At::Current;
-        const Seen temporary = look(entry.temporary);
-        const Seen elsewhere = look(other);
+        const FileStatus temporary = statusOf(entry.temporary);
+        const FileStatus elsewhere = statusOf(other);
         if (temporary.exists && sameFile(temporary, elsewhere)) {
             // Keep the name the chosen way needs: the one further along for Finish, the one further back
             // for GiveBack.
             const bool keepOther = (way == RecoveryWay::Finish) == towardFinal;
             if (keepOther)
-                where[index] = dropName(entry.temporary) ? otherAt : At::Temporary;
+                where[index] = removeName(entry.temporary) ? otherAt : At::Temporary;
             else
-                where[index] = (dropName(other), At::Temporary);
+                where[index] = ((void)removeName(other), At::Temporary);
         } else if (temporary.exists) {
             where[index] = At::Temporary;
         } else if (elsewhere.exists) {

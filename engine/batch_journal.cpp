@@ -8,6 +8,7 @@
 // couple of megabytes.
 #include "batch_journal.h"
 
+#include "engine/file_system.h"
 #include "engine/rename_primitive.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@
 #include <cstring>
 
 #if defined(_WIN32)
-#include "engine/windows_files.h"
-
 #include <windows.h>
 #else
 #include <cerrno>
@@ -296,44 +295,7 @@ void removeAndClose(HANDLE handle, const std::string& path)
     (void)::DeleteFileW(wide(path).c_str());
 }
 
-bool makeFolder(const std::string& folder)
-{
-    return ::CreateDirectoryW(wide(folder).c_str(), nullptr) != 0;
-}
-bool folderExists(const std::string& folder)
-{
-    const DWORD attributes = ::GetFileAttributesW(wide(folder).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-void removeEmptyFolder(const std::string& folder)
-{
-    (void)::RemoveDirectoryW(wide(folder).c_str());
-}
-#else
-bool makeFolder(const std::string& folder)
-{
-    return ::mkdir(folder.c_str(), 0700) == 0;
-}
-bool folderExists(const std::string& folder)
-{
-    struct stat status { };
-    return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-void removeEmptyFolder(const std::string& folder)
-{
-    (void)::rmdir(folder.c_str());
-}
 #endif
-
-std::string parentOf(const std::string& path)
-{
-#if defined(_WIN32)
-    const std::size_t slash = path.find_last_of("\\/");
-#else
-    const std::size_t slash = path.rfind('/');
-#endif
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 // The journal file of the batch that runs now.
 class JournalFile {
@@ -349,7 +311,7 @@ public:
         if (folder.empty())
             return false;
         for (const std::string& step : foldersOf(folder)) {
-            if (folderExists(step))
+            if (isFolder(step))
                 continue;
             if (!makeFolder(step))
                 return false;
@@ -928,7 +890,7 @@ void JournalClaim::remove()
     release();
 #endif
     // The folder goes too once its last journal has: outside a batch nothing of them is on disk.
-    removeEmptyFolder(parentOf(path_));
+    removeEmptyFolder(std::string(folderOf(path_)));
 }
 
 std::string JournalClaim::setAside()

@@ -2,16 +2,13 @@
 #include "batch_rename.h"
 
 #include "engine/failure_reasons.h"
+#include "engine/file_system.h"
 
 #include <algorithm>
 #include <iterator>
 #include <string>
 #include <unordered_map>
 #include <utility>
-
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#endif
 
 namespace kalvisto {
 
@@ -122,36 +119,30 @@ std::uint64_t entriesToFinish(const Batch& batch, std::uint64_t reached, const M
 bool fileThatStaysIsInTheWay(
     const Batch& batch, std::uint64_t kept, std::uint64_t reached, const MovedEntries& moved)
 {
-#if defined(_WIN32)
-    (void)batch;
-    (void)kept;
-    (void)reached;
-    (void)moved;
-    return false;
-#else
     BatchEntry entry;
-    std::vector<std::pair<dev_t, ino_t>> taken;
-    struct stat status { };
+    std::vector<FileIdentity> taken;
     for (std::uint64_t index = 0; index < kept; ++index) {
         batch.entryAt(index, entry);
-        if (::lstat(entry.final.c_str(), &status) == 0)
-            taken.emplace_back(status.st_dev, status.st_ino);
+        if (const std::optional<FileIdentity> identity = identityOf(entry.final))
+            taken.push_back(*identity);
     }
     if (taken.empty())
         return false;
-    std::sort(taken.begin(), taken.end());
+    const auto before = [](const FileIdentity& one, const FileIdentity& other) {
+        return one.volume != other.volume ? one.volume < other.volume : one.file < other.file;
+    };
+    std::sort(taken.begin(), taken.end(), before);
     const std::uint64_t total = batch.size();
     for (std::uint64_t index = kept; index < total; ++index) {
         // A file whose phase one failed stays where it is in a whole batch too: not the stop's doing.
         if (index < reached && !moved.contains(index))
             continue;
         batch.entryAt(index, entry);
-        if (::lstat(entry.current.c_str(), &status) == 0
-            && std::binary_search(taken.begin(), taken.end(), std::pair { status.st_dev, status.st_ino }))
+        const std::optional<FileIdentity> identity = identityOf(entry.current);
+        if (identity && std::binary_search(taken.begin(), taken.end(), *identity, before))
             return true;
     }
     return false;
-#endif
 }
 
 // Walks the entries left in place in the order of a phase.
@@ -212,11 +203,11 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
         // there) is where phase one would put it.
         if (entry.current == entry.temporary) {
             moved.add(reached);
-        } else if (renameWithoutReplacing(entry.current, entry.temporary)) {
+        } else if (const RenameOutcome outcome = renameWithoutReplacing(entry.current, entry.temporary)) {
             moved.add(reached);
             changed.add(entry.current, entry.temporary);
         } else {
-            tally.countLastFailure(entry.temporary);
+            tally.count(outcome.reason, entry.temporary);
             appendBlock(log, line, phaseOne, entry.current, entry.temporary);
         }
     }
@@ -231,12 +222,13 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
         // A file that was already under its temporary name never moved: nothing to give back.
         if (entry.current == entry.temporary)
             return;
-        if (renameWithoutReplacing(entry.temporary, entry.current)) {
+        const RenameOutcome outcome = renameWithoutReplacing(entry.temporary, entry.current);
+        if (outcome) {
             changed.add(entry.temporary, entry.current);
             ++run.givenBack;
             return;
         }
-        tally.countLastFailure(entry.current);
+        tally.count(outcome.reason, entry.current);
         if (withBlock)
             appendBlock(log, line, phaseTwo, entry.temporary, entry.current);
         appendStranded(log, line, entry.temporary);
@@ -282,13 +274,13 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
         batch.entryAt(index, entry);
         if (leftInPhaseTwo.at(index) || !moved.contains(index)) {
             appendBlock(log, line, phaseTwo, entry.temporary, entry.final);
-        } else if (renameWithoutReplacing(entry.temporary, entry.final)) {
+        } else if (const RenameOutcome outcome = renameWithoutReplacing(entry.temporary, entry.final)) {
             changed.add(entry.temporary, entry.final);
             ++run.renamed;
             if (outcomes == EntryOutcomes::Keep)
                 run.completed[index] = true;
         } else {
-            tally.countLastFailure(entry.final);
+            tally.count(outcome.reason, entry.final);
             appendBlock(log, line, phaseTwo, entry.temporary, entry.final);
             refused.push_back(index);
         }

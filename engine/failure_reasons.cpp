@@ -1,65 +1,7 @@
-// From the system's error numbers to the reasons a user can act on, and their lines in the log.
+// The reasons a user can act on, counted over a batch, and their lines in the log.
 #include "failure_reasons.h"
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 namespace kalvisto {
-
-FailureReason failureReasonOf(int error)
-{
-    switch (error) {
-    case EROFS:
-        return FailureReason::ReadOnly;
-    case EACCES:
-    case EPERM:
-        return FailureReason::AccessRefused;
-    case ENOSPC:
-#if defined(EDQUOT)
-    case EDQUOT:
-#endif
-        return FailureReason::NoSpace;
-    case ENAMETOOLONG:
-        return FailureReason::NameTooLong;
-    case ENOSYS:
-#if defined(EOPNOTSUPP) && EOPNOTSUPP != ENOTSUP
-    case EOPNOTSUPP:
-#endif
-    case ENOTSUP:
-        return FailureReason::CannotRename;
-    default:
-        return FailureReason::Unreported;
-    }
-}
-
-FailureReason reasonOfLastFailure()
-{
-#if defined(_WIN32)
-    switch (::GetLastError()) {
-    case ERROR_WRITE_PROTECT:
-        return FailureReason::ReadOnly;
-    case ERROR_ACCESS_DENIED:
-        return FailureReason::AccessRefused;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return FailureReason::NoSpace;
-    case ERROR_FILENAME_EXCED_RANGE:
-        return FailureReason::NameTooLong;
-    case ERROR_NOT_SUPPORTED:
-    case ERROR_INVALID_FUNCTION:
-        return FailureReason::CannotRename;
-    default:
-        return FailureReason::Unreported;
-    }
-#else
-    return failureReasonOf(errno);
-#endif
-}
 
 namespace {
 
@@ -178,13 +120,8 @@ void FailureTally::writeTo(MessageLog& log) const
         if (failed == 0)
             continue;
         std::string_view why = told.why;
-        std::string mountInfo;
-#if defined(__linux__)
-        if (told.reason == FailureReason::CannotRename) {
-            std::ifstream table("/proc/self/mountinfo");
-            mountInfo.assign(std::istreambuf_iterator<char>(table), {});
-        }
-#endif
+        const std::string mountInfo
+            = told.reason == FailureReason::CannotRename ? mountTable() : std::string();
         if (told.reason == FailureReason::CannotRename && onPhoneStorage(mountInfo, cannotRenamePath_))
             why = "la mémoire du téléphone ne permet pas de renommer depuis l'ordinateur.";
         line.assign("*** ");

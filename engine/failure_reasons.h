@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/batch_rename.h"
+#include "engine/file_system.h"
 
 #include <array>
 #include <cstdint>
@@ -11,21 +12,6 @@
 #include <string_view>
 
 namespace kalvisto {
-
-enum class FailureReason : std::uint8_t {
-    Unreported, // a missing file, a taken name, or an error the user can do nothing about from here
-    ReadOnly,
-    AccessRefused,
-    NoSpace,
-    NameTooLong,
-    CannotRename,
-};
-
-// The reason behind a system error number (errno).
-[[nodiscard]] FailureReason failureReasonOf(int error);
-// The reason of the failure of the call of renameWithoutReplacing that has just returned false: errno, on
-// Windows GetLastError().
-[[nodiscard]] FailureReason reasonOfLastFailure();
 
 // Whether path lies on a phone's storage mounted through MTP, by the mount table (the text of
 // /proc/self/mountinfo) that holds the mount path lies on: the mount's type or source names MTP, or the path
@@ -35,8 +21,7 @@ enum class FailureReason : std::uint8_t {
 // The failed renames of one batch, counted by reason, and the lines that tell the user.
 class FailureTally {
 public:
-    // Right after renameWithoutReplacing returned false for a rename whose new path is path.
-    void countLastFailure(const std::string& path) { count(reasonOfLastFailure(), path); }
+    // A failed rename whose new path is path, by the reason its outcome gave (RenameOutcome).
     void count(FailureReason reason, std::string_view path);
     [[nodiscard]] std::uint64_t count(FailureReason reason) const
     {

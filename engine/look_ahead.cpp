@@ -3,6 +3,7 @@
 #include "look_ahead.h"
 
 #include "engine/batch_rename.h"
+#include "engine/file_system.h"
 
 #include <algorithm>
 #include <array>
@@ -12,216 +13,11 @@
 #include <unordered_set>
 #include <utility>
 
-#if defined(_WIN32)
-#include "engine/windows_files.h"
-
-#include <windows.h>
-#else
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-#if defined(__linux__)
-#include <dirent.h>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/vfs.h>
-#endif
-
 namespace kalvisto {
 
 namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
-bool isSeparator(char character)
-{
-#if defined(_WIN32)
-    return character == '/' || character == '\\';
-#else
-    return character == '/';
-#endif
-}
-
-// The folder part of a path (without its last separator) and its last name. A path without a separator is
-// a name in the current folder.
-std::string_view folderOf(std::string_view path)
-{
-    std::size_t at = path.size();
-    while (at > 0 && !isSeparator(path[at - 1]))
-        --at;
-    if (at == 0)
-        return ".";
-    // "/name": the root itself.
-    return at == 1 ? path.substr(0, 1) : path.substr(0, at - 1);
-}
-
-std::string_view nameOf(std::string_view path)
-{
-    std::size_t at = path.size();
-    while (at > 0 && !isSeparator(path[at - 1]))
-        --at;
-    return path.substr(at);
-}
-
-// A file as the file system knows it, whatever name it was reached by.
-struct Identity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const Identity&) const = default;
-};
-
-struct IdentityHash {
-    std::size_t operator()(const Identity& identity) const
-    {
-        return std::hash<std::uint64_t> {}(identity.inode * 1000003u ^ identity.device);
-    }
-};
-
-// What lstat tells of one path.
-struct Probe {
-    bool exists = false;
-    bool known = false; // the identity below means something
-    Identity identity;
-    // No other name can stand for the same file: a folder, or a file with a single link. Two names of one
-    // file with several links may be two entries of the folder, and moving one does not free the other.
-    bool singleName = false;
-};
-
-// What the batch needs of one folder.
-struct FolderFacts {
-    enum class State { Folder, Missing, Unknown } state = State::Unknown;
-    std::uint64_t device = 0;
-    std::size_t nameMax = std::numeric_limits<std::size_t>::max();
-    std::uint64_t size = 0; // of the folder itself, which grows with the names it holds
-};
-
-#if defined(_WIN32)
-// Whether anything is at path, without its identity: Windows tells that only through an open handle, which
-// the look pays for only where the text of the paths leaves the question open (see identified).
-Probe probe(const std::string& path)
-{
-    Probe result;
-    std::wstring name;
-    if (toUtf16(path, name))
-        result.exists = ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
-    return result;
-}
-
-// What path is by its volume's serial number and its index there, the way lstat's device and inode tell it.
-Probe identified(const std::string& path)
-{
-    const WindowsFile file = windowsFile(path);
-    Probe result;
-    result.exists = file.exists;
-    result.known = file.known;
-    result.identity = { file.volume, file.index };
-    result.singleName = file.folder || file.links == 1;
-    return result;
-}
-
-FolderFacts folderFacts(std::string_view folder)
-{
-    FolderFacts facts;
-    std::wstring name;
-    if (!toUtf16(folder, name))
-        return facts;
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            facts.state = FolderFacts::State::Missing;
-        return facts;
-    }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        facts.state = FolderFacts::State::Missing;
-        return facts;
-    }
-    // The folder itself, through any link to it: its volume is its file system, and the volume tells the
-    // longest name it takes. A folder that cannot be opened so is left unknown rather than guessed.
-    const HANDLE handle = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return facts;
-    BY_HANDLE_FILE_INFORMATION information {};
-    if (::GetFileInformationByHandle(handle, &information)) {
-        facts.state = FolderFacts::State::Folder;
-        facts.device = information.dwVolumeSerialNumber;
-        DWORD longestName = 0;
-        if (::GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, &longestName, nullptr, nullptr, 0)
-            && longestName > 0)
-            facts.nameMax = longestName;
-    }
-    ::CloseHandle(handle);
-    return facts;
-}
-
-// A name's length as the file system counts it against its limit: in UTF-16 units, one for each character
-// of UTF-8 and two for one beyond the basic plane, which UTF-8 writes in four bytes.
-std::size_t nameLength(std::string_view name)
-{
-    std::size_t units = 0;
-    for (const char character : name) {
-        const auto byte = static_cast<unsigned char>(character);
-        if ((byte & 0xC0U) != 0x80U)
-            ++units;
-        if (byte >= 0xF0U)
-            ++units;
-    }
-    return units;
-}
-#else
-Probe probe(const std::string& path)
-{
-    Probe result;
-    struct stat status { };
-    if (::lstat(path.c_str(), &status) != 0)
-        return result;
-    result.exists = true;
-    result.known = true;
-    result.identity
-        = { static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino) };
-    result.singleName = S_ISDIR(status.st_mode) || status.st_nlink == 1;
-    return result;
-}
-
-Probe identified(const std::string& path)
-{
-    return probe(path);
-}
-
-FolderFacts folderFacts(std::string_view folder)
-{
-    FolderFacts facts;
-    const std::string text(folder);
-    struct stat status { };
-    if (::stat(text.c_str(), &status) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            facts.state = FolderFacts::State::Missing;
-        return facts;
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        facts.state = FolderFacts::State::Missing;
-        return facts;
-    }
-    facts.state = FolderFacts::State::Folder;
-    facts.device = static_cast<std::uint64_t>(status.st_dev);
-    facts.size = static_cast<std::uint64_t>(status.st_size);
-    const long nameMax = ::pathconf(text.c_str(), _PC_NAME_MAX);
-    if (nameMax > 0)
-        facts.nameMax = static_cast<std::size_t>(nameMax);
-    return facts;
-}
-
-// The file system's limit is in bytes.
-std::size_t nameLength(std::string_view name)
-{
-    return name.size();
-}
-#endif
 
 // The names of one folder, read in one pass. Answers only where names compare byte for byte: a file system
 // that folds letter case or normalises names would hold a name that no listed one equals.
@@ -229,73 +25,20 @@ class Listing {
 public:
     // Whether the folder was read: false where it could not be, or where its names do not compare byte for
     // byte, which the lookups of the names one by one then answer.
-    bool read(const std::string& folder)
+    bool read(const std::string& folder, const FolderFacts& facts)
     {
-#if defined(__linux__)
-        const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor < 0)
+        if (facts.matching != NameMatching::Bytes || !listing_.read(folder))
             return false;
-        if (!comparesBytes(descriptor)) {
-            ::close(descriptor);
-            return false;
-        }
-        DIR* const stream = ::fdopendir(descriptor);
-        if (stream == nullptr) {
-            ::close(descriptor);
-            return false;
-        }
-        std::vector<std::size_t> ends;
-        errno = 0;
-        while (const dirent* entry = ::readdir(stream)) {
-            arena_.append(entry->d_name);
-            ends.push_back(arena_.size());
-        }
-        const bool whole = errno == 0;
-        ::closedir(stream);
-        if (!whole)
-            return false;
-        // The views are taken once the arena has stopped growing.
-        names_.reserve(ends.size());
-        std::size_t start = 0;
-        for (const std::size_t end : ends) {
-            names_.emplace(arena_.data() + start, end - start);
-            start = end;
-        }
+        names_.reserve(listing_.size());
+        for (std::size_t index = 0; index < listing_.size(); ++index)
+            names_.insert(listing_.name(index));
         return true;
-#else
-        (void)folder;
-        return false;
-#endif
     }
 
-    [[nodiscard]] bool holds(std::string_view name) const
-    {
-        return names_.contains(name);
-    }
+    [[nodiscard]] bool holds(std::string_view name) const { return names_.contains(name); }
 
 private:
-#if defined(__linux__)
-    // The local file systems whose names are bytes, where no folder of theirs is marked to fold letter case.
-    static bool comparesBytes(int descriptor)
-    {
-        struct statfs system { };
-        if (::fstatfs(descriptor, &system) != 0)
-            return false;
-        constexpr long kExt = 0xEF53;
-        constexpr long kTmpfs = 0x01021994;
-        constexpr long kBtrfs = 0x9123683E;
-        constexpr long kF2fs = 0xF2F52010;
-        const auto type = static_cast<long>(system.f_type);
-        if (type != kExt && type != kTmpfs && type != kBtrfs && type != kF2fs)
-            return false;
-        int flags = 0;
-        if (::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) != 0)
-            return false;
-        return (static_cast<unsigned>(flags) & FS_CASEFOLD_FL) == 0;
-    }
-#endif
-
-    std::string arena_;
+    FolderListing listing_;
     std::unordered_set<std::string_view> names_;
 };
 
@@ -315,7 +58,7 @@ public:
     bool mayHold(std::string_view path, std::string_view name)
     {
         if (state_ == State::NotRead && ++lookups_ > std::max<std::uint64_t>(kFewLookups, facts.size / 512))
-            state_ = listing_.read(std::string(path)) ? State::Read : State::Unreadable;
+            state_ = listing_.read(std::string(path), facts) ? State::Read : State::Unreadable;
         // A path ending in a separator names the folder itself, which no listed name stands for.
         return state_ != State::Read || name.empty() || listing_.holds(name);
     }
@@ -460,18 +203,6 @@ struct Holders {
     }
 };
 
-bool sameIgnoringCase(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 // Whether the temporary path of entry is held by another file than the entry's own: its phase one then
 // fails, and its file keeps its current path.
 bool temporaryTaken(Folders& folders, const BatchEntry& entry)
@@ -482,37 +213,17 @@ bool temporaryTaken(Folders& folders, const BatchEntry& entry)
     if (!folders.of(folder).mayHold(folder, nameOf(entry.temporary)))
         return false;
     // Identified where it exists, which costs Windows an open: only a file there needs telling apart.
-    const Probe temporary = identified(entry.temporary);
+    const FileStatus temporary = statusOf(entry.temporary);
     if (!temporary.exists)
         return false;
     // Where letter case is ignored, the temporary path may name the entry's file itself.
     if (!temporary.known)
         return !sameIgnoringCase(entry.current, entry.temporary);
-    const Probe current = identified(entry.current);
+    const FileStatus current = statusOf(entry.current);
     return !(current.known && current.identity == temporary.identity);
 }
 
 } // namespace
-
-std::string comparablePath(std::string_view path)
-{
-    std::string out;
-    out.reserve(path.size());
-    for (const char character : path) {
-        if (isSeparator(character)) {
-            if (out.empty() || out.back() != '/')
-                out.push_back('/');
-            continue;
-        }
-#if defined(_WIN32) || defined(__APPLE__)
-        out.push_back(
-            character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character);
-#else
-        out.push_back(character);
-#endif
-    }
-    return out;
-}
 
 LookAhead lookAhead(const Batch& batch)
 {
@@ -523,7 +234,7 @@ LookAhead lookAhead(const Batch& batch)
 
     // Final paths held by something, by their text; each with the entries that want it.
     std::unordered_map<std::string, std::vector<std::uint64_t>> held;
-    std::vector<std::pair<std::uint64_t, Probe>> heldProbes;
+    std::vector<std::pair<std::uint64_t, FileStatus>> heldProbes;
     for (std::uint64_t index = 0; index < total; ++index) {
         batch.entryAt(index, entry);
         const std::string_view finalFolder = folderOf(entry.final);
@@ -538,7 +249,7 @@ LookAhead lookAhead(const Batch& batch)
             continue;
         }
         if (to.state == FolderFacts::State::Folder && from.state == FolderFacts::State::Folder
-            && to.device != from.device) {
+            && to.volume != from.volume) {
             staying.root(index, StayReason::OtherFileSystem, finalFolder);
             continue;
         }
@@ -552,7 +263,7 @@ LookAhead lookAhead(const Batch& batch)
         }
         if (!toFolder.mayHold(finalFolder, nameOf(entry.final)))
             continue;
-        const Probe target = probe(entry.final);
+        const FileStatus target = quickStatusOf(entry.final);
         if (!target.exists)
             continue;
         held[comparablePath(entry.final)].push_back(index);
@@ -583,16 +294,18 @@ LookAhead lookAhead(const Batch& batch)
         }
 
         // By identity, for the held final paths that no current path names by its text.
-        std::unordered_map<Identity, std::uint32_t, IdentityHash> identityGroups;
+        std::unordered_map<FileIdentity, std::uint32_t, FileIdentityHash> identityGroups;
         std::vector<std::uint64_t> unmatched;
         for (auto& [index, target] : heldProbes) {
             if (holders.groupOfFinal[index] != kNone)
                 continue;
-#if defined(_WIN32)
-            batch.entryAt(index, entry);
-            target = identified(entry.final);
-#endif
-            if (target.known && target.singleName) {
+            // Where the first look gave no identity (Windows, which tells it only through an open), the
+            // second one does.
+            if (!target.known) {
+                batch.entryAt(index, entry);
+                target = statusOf(entry.final);
+            }
+            if (target.known && target.singleName()) {
                 auto [group, added] = identityGroups.emplace(
                     target.identity, static_cast<std::uint32_t>(holders.groups.size()));
                 if (added)
@@ -605,7 +318,7 @@ LookAhead lookAhead(const Batch& batch)
         if (!identityGroups.empty()) {
             for (std::uint64_t index = 0; index < total; ++index) {
                 batch.entryAt(index, entry);
-                const Probe file = identified(entry.current);
+                const FileStatus file = statusOf(entry.current);
                 if (!file.known)
                     continue;
                 const auto group = identityGroups.find(file.identity);
@@ -661,7 +374,7 @@ LookAhead lookAhead(const Batch& batch)
             if (!staying.stays(index))
                 continue;
             batch.entryAt(index, entry);
-            if (!probe(entry.current).exists)
+            if (!quickStatusOf(entry.current).exists)
                 staying.drop(index);
         }
     }

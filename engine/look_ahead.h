@@ -58,8 +58,4 @@ struct LookAhead {
 // each starting with "*** "). None when there are none.
 [[nodiscard]] std::vector<std::string> lookAheadLines(const LookAhead& ahead, std::uint64_t end = UINT64_MAX);
 
-// A path as the file system compares it, as far as its text tells: a run of separators names one folder, and
-// where names ignore letter case, so does the comparison.
-[[nodiscard]] std::string comparablePath(std::string_view path);
-
 } // namespace kalvisto

@@ -103,15 +103,15 @@ std::string typedSeparators(std::string_view typed)
 
 void appendPath(std::string& out, std::string_view folder, std::string_view name)
 {
-#ifdef _WIN32
-    appendTyped(out, folder);
-    out.push_back(kSeparator);
-    appendTyped(out, name);
-#else
-    out.append(folder);
-    out.push_back(kSeparator);
-    out.append(name);
-#endif
+    if constexpr (kBackslashSeparates) {
+        appendTyped(out, folder);
+        out.push_back(kSeparator);
+        appendTyped(out, name);
+    } else {
+        out.append(folder);
+        out.push_back(kSeparator);
+        out.append(name);
+    }
 }
 
 std::string path(std::string_view folder, std::string_view name)

@@ -2,6 +2,8 @@
 // numbers typed into the fields become numbers. Pure text functions: nothing here touches the file system.
 #pragma once
 
+#include "engine/file_system.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,12 +41,7 @@ void appendNumberedNameKeepingOld(
 // name + ".temp".
 [[nodiscard]] std::string temporaryName(std::string_view name);
 
-// The separator between a folder and a name on this platform.
-#ifdef _WIN32
-inline constexpr char kSeparator = '\\';
-#else
-inline constexpr char kSeparator = '/';
-#endif
+// The separator between a folder and a name on this platform is kSeparator (engine/file_system.h).
 
 // A text typed by the user with every "/" and "\" turned into the platform's separator.
 [[nodiscard]] std::string typedSeparators(std::string_view typed);

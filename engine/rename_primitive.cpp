@@ -1,22 +1,9 @@
-// The no-replace rename on each platform, with its fallbacks where the file system cannot refuse a taken name
-// atomically, and the flush of the folders a batch changed.
+// The order of the ways of the no-replace rename, the way each device needs, and the flush of the folders a
+// batch changed. What each way asks of the system is in engine/file_system.h.
 #include "rename_primitive.h"
 
 #include <atomic>
 #include <mutex>
-
-#if defined(_WIN32)
-#include "engine/windows_files.h"
-
-#include <windows.h>
-#else
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
-#endif
 
 namespace kalvisto {
 
@@ -36,35 +23,21 @@ bool takeRefusal(std::atomic<std::uint64_t>& refusals)
     return false;
 }
 
-#if !defined(_WIN32)
-// Keeps the error of the step that decided a failure across the clean-up calls that follow it.
-class KeepErrno {
-public:
-    KeepErrno()
-        : saved_(errno)
-    {
-    }
-    ~KeepErrno() { errno = saved_; }
-    KeepErrno(const KeepErrno&) = delete;
-    KeepErrno& operator=(const KeepErrno&) = delete;
-
-private:
-    int saved_;
-};
-
+using detail::RenameStep;
 using detail::RenameWay;
+using detail::StepResult;
 
 // Which way works on which device. A machine has a handful of devices, so a short list does; it is read only
 // once some device needed more than the first way, so the common case never takes the lock.
 struct DeviceWay {
-    dev_t device;
+    std::uint64_t device;
     RenameWay way;
 };
 std::mutex waysLock;
 std::vector<DeviceWay> deviceWays;
 std::atomic<bool> someDeviceNeedsAFallback { false };
 
-RenameWay wayFor(dev_t device)
+RenameWay wayFor(std::uint64_t device)
 {
     const std::lock_guard hold(waysLock);
     for (const auto& known : deviceWays) {
@@ -74,8 +47,7 @@ RenameWay wayFor(dev_t device)
     return RenameWay::NoReplaceFlag;
 }
 
-#if !defined(__APPLE__)
-void remember(dev_t device, RenameWay way)
+void remember(std::uint64_t device, RenameWay way)
 {
     const std::lock_guard hold(waysLock);
     for (auto& known : deviceWays) {
@@ -87,62 +59,14 @@ void remember(dev_t device, RenameWay way)
     deviceWays.push_back({ device, way });
     someDeviceNeedsAFallback.store(true, std::memory_order_relaxed);
 }
-#endif
 
-// What one way came to: done, refused for a reason that any way would meet (the name is taken, the file is
-// missing, the medium is full...), or not offered by this file system, so that the next way is worth a try.
-enum class Step { Done, Failed, NotOffered };
-
-// errno of a failed call that says "this file system does not do that", as opposed to "not this rename".
-bool notOffered(int error)
+RenameOutcome outcomeOf(const RenameStep& step)
 {
-    return error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+    if (step.result == StepResult::Done)
+        return { true, FailureReason::Unreported, 0 };
+    return detail::failedWith(step.systemError);
 }
 
-#if !defined(__APPLE__)
-Step byFlag(const char* from, const char* to)
-{
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
-        return Step::Done;
-    // EINVAL: the file system does not know the flag (FUSE, ntfs-3g). For a file it means nothing else; for a
-    // folder moved into itself it does, but a folder has no other way anyway.
-    return errno == EINVAL || errno == ENOSYS ? Step::NotOffered : Step::Failed;
-}
-#endif
-
-Step byLink(const char* from, const char* to)
-{
-    if (::linkat(AT_FDCWD, from, AT_FDCWD, to, 0) != 0)
-        return errno == EPERM || notOffered(errno) ? Step::NotOffered : Step::Failed;
-    if (::unlink(from) == 0)
-        return Step::Done;
-    // The old name could not be dropped: take the new one back so that a failure changes nothing.
-    const KeepErrno keep;
-    (void)::unlink(to);
-    return Step::Failed;
-}
-
-Step byClaim(const char* from, const char* to)
-{
-    const int claim = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (claim < 0)
-        return notOffered(errno) ? Step::NotOffered : Step::Failed;
-    struct stat claimed { };
-    const bool known = ::fstat(claim, &claimed) == 0;
-    // Closed before the rename: a FUSE file system hides a file renamed over while open instead of removing
-    // it, which would leave a hidden file behind.
-    const bool closed = ::close(claim) == 0;
-    if (known && closed && ::rename(from, to) == 0)
-        return Step::Done;
-    const KeepErrno keep;
-    // Only the empty file this call created is removed; anything else that stands there now is not ours.
-    struct stat now { };
-    if (known && ::lstat(to, &now) == 0 && S_ISREG(now.st_mode) && now.st_size == 0
-        && now.st_dev == claimed.st_dev && now.st_ino == claimed.st_ino)
-        (void)::unlink(to);
-    return notOffered(errno) ? Step::NotOffered : Step::Failed;
-}
-#endif
 } // namespace
 
 namespace detail {
@@ -157,140 +81,101 @@ void refuseHardLinks(std::uint64_t calls)
     linkRefusals.store(calls, std::memory_order_relaxed);
 }
 
-bool renameByLinking(const char* from, const char* to)
+RenameOutcome renameByLinking(const char* from, const char* to)
 {
-#if defined(_WIN32)
-    (void)from;
-    (void)to;
-    return false;
-#else
-    // A link refuses a taken name, so the check and the claim of the new name are one step. Flags 0: a
-    // symbolic link is linked itself, never the file it points to, on every system.
-    return byLink(from, to) == Step::Done;
-#endif
+    return outcomeOf(renameByLink(from, to));
 }
 
-bool renameByClaiming(const char* from, const char* to)
+RenameOutcome renameByClaiming(const char* from, const char* to)
 {
-#if defined(_WIN32)
-    (void)from;
-    (void)to;
-    return false;
-#else
-    struct stat source { };
-    if (::lstat(from, &source) != 0)
-        return false;
-    if (S_ISDIR(source.st_mode)) {
-        errno = EISDIR;
-        return false;
-    }
-    return byClaim(from, to) == Step::Done;
-#endif
+    const FileStatus source = statusOf(from);
+    if (!source.exists)
+        return failedWith(source.systemError);
+    if (source.folder)
+        return failedWith(isFolderError());
+    return outcomeOf(renameOverClaim(from, to));
 }
 
 RenameWay rememberedWay(const std::string& path)
 {
-#if defined(_WIN32)
-    (void)path;
-    return RenameWay::NoReplaceFlag;
-#else
-    struct stat status { };
-    if (::lstat(path.c_str(), &status) != 0)
+    if constexpr (!kRenameHasFallbacks)
         return RenameWay::NoReplaceFlag;
-    return wayFor(status.st_dev);
-#endif
+    const FileStatus status = statusOf(path);
+    if (!status.known)
+        return RenameWay::NoReplaceFlag;
+    return wayFor(status.identity.volume);
 }
 
 void forgetRememberedWays()
 {
-#if !defined(_WIN32)
     const std::lock_guard hold(waysLock);
     deviceWays.clear();
     someDeviceNeedsAFallback.store(false, std::memory_order_relaxed);
-#endif
 }
 
 } // namespace detail
 
-bool renameWithoutReplacing(const std::string& from, const std::string& to)
+RenameOutcome renameWithoutReplacing(const std::string& from, const std::string& to)
 {
-#if defined(_WIN32)
-    (void)takeRefusal(atomicRefusals);
-    (void)takeRefusal(linkRefusals);
-    std::wstring wideFrom;
-    std::wstring wideTo;
-    if (!toUtf16(from, wideFrom) || !toUtf16(to, wideTo))
-        return false;
-    // Without MOVEFILE_REPLACE_EXISTING the call fails when the target exists.
-    return ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), 0) != 0;
-#elif defined(__APPLE__)
-    (void)takeRefusal(linkRefusals);
-    if (takeRefusal(atomicRefusals))
-        errno = ENOTSUP;
-    else if (::renamex_np(from.c_str(), to.c_str(), RENAME_EXCL) == 0)
-        return true;
-    if (errno == ENOTSUP)
-        return detail::renameByLinking(from.c_str(), to.c_str());
-    return false;
-#else
     const bool flagRefused = takeRefusal(atomicRefusals);
     const bool linkRefused = takeRefusal(linkRefusals);
+    // A system whose own rename refuses a taken name everywhere has nothing to fall back on.
+    if constexpr (!detail::kRenameHasFallbacks)
+        return outcomeOf(detail::renameByFlag(from.c_str(), to.c_str()));
+
     // Where no device has needed anything else, the flag alone: one system call, no lookup.
     bool flagTried = false;
     if (!flagRefused && !someDeviceNeedsAFallback.load(std::memory_order_relaxed)) {
-        const Step step = byFlag(from.c_str(), to.c_str());
-        if (step != Step::NotOffered)
-            return step == Step::Done;
+        const RenameStep step = detail::renameByFlag(from.c_str(), to.c_str());
+        if (step.result != StepResult::NotOffered)
+            return outcomeOf(step);
         flagTried = true;
     }
 
-    struct stat source { };
-    if (::lstat(from.c_str(), &source) != 0)
-        return false;
-    if (S_ISDIR(source.st_mode)) {
-        if (flagTried || flagRefused) {
-            errno = EINVAL;
-            return false;
-        }
-        return byFlag(from.c_str(), to.c_str()) == Step::Done;
+    const FileStatus source = statusOf(from);
+    if (!source.exists)
+        return detail::failedWith(source.systemError);
+    if (source.folder) {
+        if (flagTried || flagRefused)
+            return detail::failedWith(detail::folderCannotMoveError());
+        return outcomeOf(detail::renameByFlag(from.c_str(), to.c_str()));
     }
 
     // From the way remembered for the device on; should it fail as not offered after all (the device number
     // now stands for another file system), the ways before it are tried too.
-    const RenameWay known = wayFor(source.st_dev);
+    const std::uint64_t device = source.identity.volume;
+    const RenameWay known = wayFor(device);
     const bool simulated = flagRefused || linkRefused;
     constexpr RenameWay kOrder[] = { RenameWay::NoReplaceFlag, RenameWay::Link, RenameWay::Claim };
     const auto start = static_cast<std::size_t>(known);
-    int claimError = 0;
+    std::uint32_t claimError = 0;
     for (std::size_t turn = 0; turn < std::size(kOrder); ++turn) {
         const RenameWay way = kOrder[(start + turn) % std::size(kOrder)];
-        Step step = Step::NotOffered;
+        RenameStep step;
         switch (way) {
         case RenameWay::NoReplaceFlag:
             if (flagTried || flagRefused)
                 continue;
-            step = byFlag(from.c_str(), to.c_str());
+            step = detail::renameByFlag(from.c_str(), to.c_str());
             break;
         case RenameWay::Link:
             if (linkRefused)
                 continue;
-            step = byLink(from.c_str(), to.c_str());
+            step = detail::renameByLink(from.c_str(), to.c_str());
             break;
         case RenameWay::Claim:
-            step = byClaim(from.c_str(), to.c_str());
-            claimError = errno;
+            step = detail::renameOverClaim(from.c_str(), to.c_str());
+            claimError = step.systemError;
             break;
         }
-        if (step == Step::NotOffered)
+        if (step.result == StepResult::NotOffered)
             continue;
-        if (step == Step::Done && way != known && !simulated)
-            remember(source.st_dev, way);
-        return step == Step::Done;
+        if (step.result == StepResult::Done && way != known && !simulated)
+            remember(device, way);
+        return outcomeOf(step);
     }
     // No way is offered: what the claim, the most permissive of them, met is what the file system said.
-    errno = claimError;
-    return false;
-#endif
+    return detail::failedWith(claimError);
 }
 
 void ChangedFolders::add(std::string_view from, std::string_view to)
@@ -301,13 +186,7 @@ void ChangedFolders::add(std::string_view from, std::string_view to)
 
 void ChangedFolders::addFolderOf(std::string_view path)
 {
-#if defined(_WIN32)
-    const std::size_t slash = path.find_last_of("/\\");
-#else
-    const std::size_t slash = path.find_last_of('/');
-#endif
-    const std::string_view folder
-        = slash == std::string_view::npos ? std::string_view(".") : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string_view folder = kalvisto::folderOf(path);
     if (!folders_.empty() && folders_.back() == folder)
         return;
     for (const auto& known : folders_) {
@@ -319,17 +198,8 @@ void ChangedFolders::addFolderOf(std::string_view path)
 
 void ChangedFolders::flush()
 {
-#if !defined(_WIN32)
-    // On Windows the move-file call has written the change through the file system's own journal, and a
-    // folder cannot be opened for a flush without rights a user does not always have.
-    for (const auto& folder : folders_) {
-        const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor < 0)
-            continue;
-        (void)::fsync(descriptor);
-        (void)::close(descriptor);
-    }
-#endif
+    for (const auto& folder : folders_)
+        (void)flushFolder(folder);
     folders_.clear();
 }
 

@@ -3,6 +3,8 @@
 // Also the flush of the folders a batch changed, so that a medium pulled out right after it keeps the names.
 #pragma once
 
+#include "engine/file_system.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,8 +14,8 @@ namespace kalvisto {
 
 // Gives the file or folder at from the path to, in one attempt. Fails, changing nothing, when to is taken
 // by anything, when from does not exist, when the folder of to does not exist, or when the file system
-// refuses. Every rename of the program goes through here. On failure the system's own error tells why: errno
-// (on Windows, GetLastError()), read right after the call.
+// refuses. Every rename of the program goes through here. Its outcome tells why it failed: the reason a user
+// can act on, and the system's own error number.
 //
 // The ways it has, tried in this order on Linux, each one only where the one before is not offered by the
 // file system, and remembered per device so that a batch pays no failing call for every file:
@@ -30,8 +32,9 @@ namespace kalvisto {
 //      the empty file that was created. A power cut between the two steps leaves the empty claim beside the
 //      file under its old name. Files only.
 // A folder is renamed by the first way or not at all. On macOS renamex_np with RENAME_EXCL comes first, then
-// the link; on Windows MoveFileExW without MOVEFILE_REPLACE_EXISTING, which refuses a taken name itself.
-[[nodiscard]] bool renameWithoutReplacing(const std::string& from, const std::string& to);
+// the link and the claim; on Windows MoveFileExW without MOVEFILE_REPLACE_EXISTING, which refuses a taken
+// name itself.
+[[nodiscard]] RenameOutcome renameWithoutReplacing(const std::string& from, const std::string& to);
 
 // The folders a batch changed, each flushed to disk once when the batch ends (fsync on the folder), so that
 // the renames are on the medium and not only in the system's memory. Folders are kept by the text of their
@@ -53,11 +56,11 @@ private:
 namespace detail {
 // The fallback for file systems that refuse an atomic no-replace rename: a hard link that fails on a
 // taken name, then the old name removed. Folders cannot be linked, so for them it simply fails.
-[[nodiscard]] bool renameByLinking(const char* from, const char* to);
+[[nodiscard]] RenameOutcome renameByLinking(const char* from, const char* to);
 
 // The fallback for file systems that have neither the flag nor hard links: the new name claimed by an
 // exclusive create, then the file renamed over the claim. Files only; see renameWithoutReplacing.
-[[nodiscard]] bool renameByClaiming(const char* from, const char* to);
+[[nodiscard]] RenameOutcome renameByClaiming(const char* from, const char* to);
 
 enum class RenameWay { NoReplaceFlag, Link, Claim };
 

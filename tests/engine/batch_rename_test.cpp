@@ -82,7 +82,7 @@ TEST(RenameWithoutReplacing, RenamesOnlyOntoFreeNames)
         SCOPED_TRACE(c.what);
         const TempFolder folder;
         lay(folder);
-        EXPECT_EQ(kalvisto::renameWithoutReplacing(folder.at(c.from), folder.at(c.to)), c.renamed);
+        EXPECT_EQ(kalvisto::renameWithoutReplacing(folder.at(c.from), folder.at(c.to)).renamed, c.renamed);
         EXPECT_EQ(folder.names(), c.after);
         for (const auto& [name, content] : c.contents)
             EXPECT_EQ(folder.read(name), content) << name;

@@ -18,7 +18,7 @@
 #include <vector>
 
 #if defined(_WIN32)
-#include "engine/windows_files.h"
+#include "engine/file_system.h"
 
 #include <cstring>
 #include <windows.h>

@@ -31,6 +31,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kalvisto::FailureReason;
 using kalvisto::renameWithoutReplacing;
 using kalvisto::testing::TempFolder;
 
@@ -79,7 +80,7 @@ TEST_F(RenamePrimitive, EachRefusalSendsExactlyOneCallToTheFallback)
 
 // One table, run through the atomic call and through both fallbacks: all roads must agree on every case but
 // a folder source, which only the atomic call can move. A failure must leave the folder exactly as it was,
-// with no claim left behind, and tell why through errno.
+// with no claim left behind, and tell why in its outcome.
 TEST_F(RenamePrimitive, FallbackAgreesWithTheAtomicRenameAndNeverReplaces)
 {
     const std::string tooLong(256, 'n');
@@ -90,7 +91,7 @@ TEST_F(RenamePrimitive, FallbackAgreesWithTheAtomicRenameAndNeverReplaces)
         bool atomicRenames;
         bool fallbackRenames;
         Tree after; // when renamed; a failure leaves the laid-out tree
-        int error = 0; // errno of a failure, where every road gives the same
+        int error = 0; // the system's error of a failure, where every road gives the same
     };
     const Case cases[] = {
         { "file to a free name", "a.jpg", "c.jpg", true, true,
@@ -137,9 +138,10 @@ TEST_F(RenamePrimitive, FallbackAgreesWithTheAtomicRenameAndNeverReplaces)
             const Tree before = folder.tree();
 
             refuseUpTo(road);
-            errno = 0;
-            const bool renamed = renameWithoutReplacing(folder.at(c.from), folder.at(c.to));
-            const int error = errno;
+            const kalvisto::RenameOutcome outcome
+                = renameWithoutReplacing(folder.at(c.from), folder.at(c.to));
+            const bool renamed = outcome.renamed;
+            const auto error = static_cast<int>(outcome.systemError);
             kalvisto::detail::refuseAtomicNoReplace(0);
             kalvisto::detail::refuseHardLinks(0);
 
@@ -148,6 +150,8 @@ TEST_F(RenamePrimitive, FallbackAgreesWithTheAtomicRenameAndNeverReplaces)
             if (!renamed && c.error != 0) {
                 EXPECT_EQ(error, c.error) << std::strerror(error);
             }
+            EXPECT_EQ(outcome.reason, renamed ? FailureReason::Unreported : kalvisto::failureReasonOf(error));
+            EXPECT_EQ(renamed, error == 0);
             // What a simulated refusal finds out is not learnt for the device.
             EXPECT_EQ(
                 kalvisto::detail::rememberedWay(folder.path()), kalvisto::detail::RenameWay::NoReplaceFlag);
@@ -214,9 +218,11 @@ TEST_F(RenamePrimitive, FallbackGivesTheNewNameBackWhenTheOldOneCannotBeDropped)
 
     // The claim of out/a.jpg succeeds, the rename over it does not: the empty claim goes again.
     refuseUpTo(Road::Claim);
-    errno = 0;
-    EXPECT_FALSE(renameWithoutReplacing(folder.at("kept/a.jpg"), folder.at("out/a.jpg")));
-    EXPECT_EQ(errno, EPERM);
+    const kalvisto::RenameOutcome outcome
+        = renameWithoutReplacing(folder.at("kept/a.jpg"), folder.at("out/a.jpg"));
+    EXPECT_FALSE(outcome);
+    EXPECT_EQ(outcome.systemError, static_cast<std::uint32_t>(EPERM));
+    EXPECT_EQ(outcome.reason, FailureReason::AccessRefused);
     EXPECT_EQ(folder.tree(), before);
 }
 

@@ -75,7 +75,7 @@ TEST(WindowsRename, MovesOntoFreeNamesAndIntoExistingFoldersOnly)
         const std::string from = kalvisto::path(folder.path(), c.from);
         const std::string to = kalvisto::path(folder.path(), c.to);
         EXPECT_EQ(to.find('/'), std::string::npos) << to;
-        EXPECT_EQ(renameWithoutReplacing(from, to), c.renamed);
+        EXPECT_EQ(renameWithoutReplacing(from, to).renamed, c.renamed);
         EXPECT_EQ(folder.tree(), c.renamed ? c.after : laid);
     }
 }
