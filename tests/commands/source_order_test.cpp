@@ -118,6 +118,31 @@ TEST(SortByDateTaken, FilesWithoutADateTakeTheirModificationTime)
             "damaged.jpg", "a.jpg", "no-exif.jpg", "b.jpg", "b.jpg", "notes.txt", "missing.jpg" }));
 }
 
+// A burst: a camera that writes no fractions of a second gives many pictures one moment. Far more of them
+// than a sort handles by insertion alone, so that only a stable sort keeps them in the source's order.
+TEST(SortByDateTaken, ABurstOfPicturesTakenInOneSecondKeepsTheSourcesOrder)
+{
+    kalvisto::testing::TempFolder folder;
+    const std::string burst = jpegTaken("2024:07:14 09:00:00");
+    std::vector<std::string> source { "later.jpg" };
+    std::vector<std::string> expected { "earlier.jpg" };
+    // Neither name order nor its reverse: every seventh of 50, wrapping around.
+    for (int step = 0; step < 50; ++step) {
+        const std::string name = "BURST_" + std::to_string(step * 7 % 50) + ".JPG";
+        folder.write(name, burst);
+        source.push_back(name);
+        expected.push_back(name);
+    }
+    folder.write("later.jpg", jpegTaken("2024:07:14 09:00:01"));
+    folder.write("earlier.jpg", jpegTaken("2024:07:14 08:59:59"));
+    source.push_back("earlier.jpg");
+    expected.push_back("later.jpg");
+
+    auto list = listOf(source);
+    EXPECT_EQ(kalvisto::sortByDateTaken(list, folder.path(), nullptr), kalvisto::SortOutcome::Sorted);
+    EXPECT_EQ(namesOf(list), expected);
+}
+
 class StopAt final : public kalvisto::SortProgress {
 public:
     explicit StopAt(std::uint64_t at)
