@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -510,6 +511,77 @@ TEST(RunBatch, InterruptionGivesBackTheEntriesThatWaitOnFilesNotAttempted)
     // Three names given back, then the five entries kept.
     EXPECT_EQ(progress.calls.size(), 9u + 3u + 5u);
     EXPECT_EQ(progress.calls.back(), (StoppingProgress::Call { BatchPhase::Two, 7, 8 }));
+}
+
+TEST(RunBatch, InterruptionFinishesASwapWhoseTwoEntriesWereAttempted)
+{
+    // Each entry of the swap waits on the other's file, and both were attempted: nothing stands in the way.
+    const TempFolder folder;
+    folder.write("A.jpg", "was A");
+    folder.write("B.jpg", "was B");
+    folder.write("c.jpg", "was c");
+    LineLog log;
+    StoppingProgress progress(2, 1);
+    const EntryListBatch batch({ entryIn(folder, "A.jpg", "B.jpg.temp", "B.jpg"),
+        entryIn(folder, "B.jpg", "A.jpg.temp", "A.jpg"), entryIn(folder, "c.jpg", "d.jpg.temp", "d.jpg") });
+
+    const auto run
+        = kalvisto::runBatch(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo, &progress);
+
+    EXPECT_TRUE(run.interrupted);
+    EXPECT_EQ(run.attempted, 2u);
+    EXPECT_EQ(run.givenBack, 0u);
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(folder.names(), (Names { "A.jpg", "B.jpg", "c.jpg" }));
+    EXPECT_EQ(folder.read("A.jpg"), "was B");
+    EXPECT_EQ(folder.read("B.jpg"), "was A");
+}
+
+// Another program takes every new name between the two phases.
+class NamesTakenBetweenThePhases final : public kalvisto::BatchProgress {
+public:
+    NamesTakenBetweenThePhases(const TempFolder& folder, std::vector<std::string> names)
+        : folder_(folder)
+        , names_(std::move(names))
+    {
+    }
+    bool carryOn(BatchPhase, std::uint64_t, std::uint64_t) override { return true; }
+    void phaseOneOver(std::uint64_t, std::uint64_t, const kalvisto::EntryRuns&) override
+    {
+        for (const std::string& name : names_)
+            folder_.write(name, "taken");
+    }
+
+private:
+    const TempFolder& folder_;
+    std::vector<std::string> names_;
+};
+
+TEST(RunBatch, FilesRefusedTheirNewNamesGetTheirOldNamesBackWhereOneOldNameIsTheOthersTemporaryName)
+{
+    // The first file bears a temporary name an earlier run left; the second file's phase one takes that name
+    // once the first has left it. Given back in the order of phase one, the first would find its old name
+    // held by the second and stay under a temporary name.
+    const TempFolder folder;
+    folder.write("n2.jpg.temp", "left over");
+    folder.write("photo.jpg", "photo");
+    LineLog log;
+    NamesTakenBetweenThePhases progress(folder, { "n1.jpg", "n2.jpg" });
+    const EntryListBatch batch({ entryIn(folder, "n2.jpg.temp", "n1.jpg.temp", "n1.jpg"),
+        entryIn(folder, "photo.jpg", "n2.jpg.temp", "n2.jpg") });
+
+    const auto run = kalvisto::runBatch(
+        batch, log, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo, &progress);
+
+    EXPECT_EQ(run.renamed, 0u);
+    EXPECT_EQ(run.givenBack, 2u);
+    EXPECT_EQ(run.stranded, 0u);
+    const auto tree = folder.tree();
+    const std::map<std::string, std::string> expected { { "n1.jpg", "f:taken" }, { "n2.jpg", "f:taken" },
+        { "n2.jpg.temp", "f:left over" }, { "photo.jpg", "f:photo" } };
+    EXPECT_EQ(tree, expected);
+    for (const std::string& line : log.lines)
+        EXPECT_NE(line.rfind(kalvisto::kStrandedLine, 0), 0u) << line;
 }
 
 #ifndef _WIN32
