@@ -4,6 +4,7 @@
 
 #include "engine/batch_journal.h"
 #include "engine/batch_rename.h"
+#include "tests/support/environment.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,11 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -169,6 +175,63 @@ TEST(Recovery, AFileUnderTwoNamesKeepsOneOfThem)
             EXPECT_EQ(folder.read("f" + std::to_string(finish ? file + 1 : file)), std::to_string(file));
     }
 }
+
+#if !defined(_WIN32)
+// Cuts a batch short in phase one, once it has moved two files, as a kill would: in a process of its own
+// that ends there without a step of clean-up, its journal left behind.
+class EndsTheProcessInPhaseOne final : public kalvisto::BatchProgress {
+public:
+    bool carryOn(kalvisto::BatchPhase phase, std::uint64_t done, std::uint64_t) override
+    {
+        if (phase == kalvisto::BatchPhase::One && done == 2)
+            ::_exit(0);
+        return true;
+    }
+    [[nodiscard]] std::uint64_t reportEvery() const override { return 1; }
+};
+
+TEST(Recovery, AFinishCutBeforeItsJournalWentIsReadAgainAndGivesTheOldNamesBack)
+{
+    const TempFolder state;
+    const kalvisto::testing::ScopedEnvironment stateFolder("XDG_STATE_HOME", state.path());
+    const TempFolder folder;
+    for (int file = 0; file < 4; ++file)
+        folder.write("f" + std::to_string(file), std::to_string(file));
+    const kalvisto::JournalContent shift = shiftJournal(folder);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        EndsTheProcessInPhaseOne cut;
+        kalvisto::LineLog log;
+        (void)kalvisto::runJournalledBatch(kalvisto::EntryListBatch(shift.entries), log,
+            kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo, &cut, kalvisto::EntryOutcomes::Forget,
+            shift.title);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the batch was not cut in phase one";
+
+    // Finished to its last rename, then cut before its journal was removed.
+    {
+        kalvisto::StartUpJournals found = kalvisto::findUnfinishedBatches(state.at("kalvisto"));
+        ASSERT_EQ(found.unfinished.size(), 1U);
+        kalvisto::LineLog log;
+        kalvisto::recoverBatch(
+            found.unfinished[0].content, kalvisto::RecoveryWay::Finish, log, &found.unfinished[0].claim);
+        EXPECT_EQ(log.lines, std::vector<std::string> {});
+        EXPECT_EQ(folder.names(), namesOf({ 1, 2, 3, 4 }));
+    }
+    kalvisto::StartUpJournals again = kalvisto::findUnfinishedBatches(state.at("kalvisto"));
+    ASSERT_EQ(again.unfinished.size(), 1U) << "the journal of the cut recovery is not there to be read again";
+    kalvisto::LineLog log;
+    kalvisto::recoverAndForget(again.unfinished[0], kalvisto::RecoveryWay::GiveBack, log);
+    EXPECT_EQ(log.lines, std::vector<std::string> {});
+    EXPECT_EQ(folder.names(), namesOf({ 0, 1, 2, 3 }));
+    for (int file = 0; file < 4; ++file)
+        EXPECT_EQ(folder.read("f" + std::to_string(file)), std::to_string(file));
+}
+#endif
 
 TEST(Recovery, TemporaryNamesTakeTheirNameWhereItIsFreeAndTheOthersAreCountedInOneLine)
 {
