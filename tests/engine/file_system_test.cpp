@@ -39,6 +39,11 @@ TEST(FileSystemPaths, FolderAndNameOfAPath)
     // A run of separators names one folder; letter case counts only where the system's names do.
     EXPECT_EQ(kalvisto::comparablePath(nativePath("/photos//A.jpg")),
         kalvisto::kNamesIgnoreCase ? "/photos/a.jpg" : "/photos/A.jpg");
+    // Every letter from A to Z folds, and nothing on either side of them: "@" and "[" are not "`" and "{".
+    EXPECT_TRUE(kalvisto::sameIgnoringCase("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz"));
+    EXPECT_FALSE(kalvisto::sameIgnoringCase("@", "`"));
+    EXPECT_FALSE(kalvisto::sameIgnoringCase("[", "{"));
+    EXPECT_FALSE(kalvisto::sameIgnoringCase("a", "ab"));
 }
 
 TEST(FileSystemIdentity, OneFileThroughEveryNameAndNoLinkFollowed)

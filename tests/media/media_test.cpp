@@ -262,6 +262,40 @@ TEST_F(Media, CaseOnlyChangeAndItsUndo)
     expectAfter("back to upper case", originals(), log.lines, mount.medium == Medium::Writable);
 }
 
+// The same for names holding every letter, the first and last of the alphabet included.
+TEST_F(Media, CaseOnlyChangeOfEveryLetter)
+{
+    if (mount.medium != Medium::Writable)
+        GTEST_SKIP() << "nothing can be added to this medium";
+    const std::string upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ-";
+    const std::string lower = "abcdefghijklmnopqrstuvwxyz-";
+    const auto named = [](const std::string& start) {
+        return [start](int number) {
+            char digits[16];
+            std::snprintf(digits, sizeof digits, "%04d", number);
+            return start + digits + ".JPG";
+        };
+    };
+    Tree laid = originals();
+    for (int number = 1; number <= kFiles; ++number) {
+        write(mount.folder + "/" + named(upper)(number), named(upper)(number));
+        laid[named(upper)(number)] = named(upper)(number);
+    }
+
+    const kalvisto::TCmdRen command = patternRenaming(mount.folder, upper, ".JPG", 1, lower, ".JPG", 1);
+    kalvisto::LineLog log;
+    const kalvisto::RenommeStep step = kalvisto::renommer(command, log);
+    Tree renamed = originals();
+    for (int number = 1; number <= kFiles; ++number)
+        renamed[named(lower)(number)] = named(upper)(number);
+    expectAfter("to lower case", renamed, log.lines);
+
+    log.empty();
+    ASSERT_TRUE(step.undo);
+    (void)kalvisto::defaire(*step.undo, log);
+    expectAfter("back to upper case", laid, log.lines);
+}
+
 // A new name held by a file outside the batch is never given: that file keeps its name and content, and the
 // photo that wanted the name is still there under some name.
 TEST_F(Media, AFileOutsideTheBatchIsNeverReplaced)
