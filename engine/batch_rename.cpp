@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 namespace kalvisto {
@@ -78,28 +77,19 @@ private:
 // will still hold its file in phase two: one not attempted (j >= reached) or one given back (moved, and j
 // at or beyond the kept count). So the kept count k is the largest k <= reached such that no entry before k
 // waits on an entry at or beyond k. A name that only a file outside the batch holds is not in the way: an
-// uninterrupted batch would fail on it just the same.
-std::uint64_t entriesToFinish(const Batch& batch, std::uint64_t reached, const MovedEntries& moved)
+// uninterrupted batch would fail on it just the same. Who waits on whom is the plan's.
+std::uint64_t entriesToFinish(const BatchPlan& plan, std::uint64_t reached, const MovedEntries& moved)
 {
     if (reached == 0)
         return 0;
-    BatchEntry entry;
-    std::unordered_multimap<std::string, std::uint64_t> waiting;
-    waiting.reserve(reached);
-    for (std::uint64_t index = 0; index < reached; ++index) {
-        batch.entryAt(index, entry);
-        waiting.emplace(comparablePath(entry.final), index);
-    }
     // blocker[i]: one more than the last entry whose file stands on entry i's final path; 0 for none.
     std::vector<std::uint64_t> blocker(reached, 0);
-    const std::uint64_t total = batch.size();
-    for (std::uint64_t index = 0; index < total; ++index) {
-        batch.entryAt(index, entry);
-        const auto [first, end] = waiting.equal_range(comparablePath(entry.current));
-        if (first == end || (index < reached && !moved.contains(index)))
+    for (const auto& [waiter, holder] : plan.waits) {
+        if (waiter >= reached)
+            break;
+        if (holder < reached && !moved.contains(holder))
             continue;
-        for (auto wait = first; wait != end; ++wait)
-            blocker[wait->second] = std::max(blocker[wait->second], index + 1);
+        blocker[waiter] = std::max(blocker[waiter], holder + 1);
     }
     std::uint64_t kept = 0;
     std::uint64_t lastBlocker = 0;
@@ -148,8 +138,8 @@ bool fileThatStaysIsInTheWay(
 // Walks the entries left in place in the order of a phase.
 class LeftInPlace {
 public:
-    explicit LeftInPlace(const LookAhead& ahead)
-        : left_(ahead.left)
+    explicit LeftInPlace(const BatchPlan& plan)
+        : left_(plan.left)
     {
     }
     // Whether entry index is left in place; indexes must come in ascending order.
@@ -161,7 +151,7 @@ public:
     }
 
 private:
-    const std::vector<LookAhead::Left>& left_;
+    const std::vector<BatchPlan::Left>& left_;
     std::size_t next_ = 0;
 };
 
@@ -186,11 +176,11 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
     MovedEntries moved;
     FailureTally tally;
     ChangedFolders changed;
-    const LookAhead ahead = lookAhead(batch);
-    run.leftInPlace = ahead.left.size();
+    const BatchPlan plan = lookAhead(batch);
+    run.leftInPlace = plan.left.size();
 
     std::uint64_t reached = 0;
-    LeftInPlace leftInPhaseOne(ahead);
+    LeftInPlace leftInPhaseOne(plan);
     for (; reached < total; ++reached) {
         if (progress && reached % every == 0 && !progress->carryOn(BatchPhase::One, reached, total)) {
             run.interrupted = true;
@@ -247,7 +237,7 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
                 nameBack(true);
             });
         };
-        finishing = entriesToFinish(batch, reached, moved);
+        finishing = entriesToFinish(plan, reached, moved);
         toReport = moved.count(finishing, reached) + finishing;
         progress->phaseOneOver(reached, finishing, moved.runs());
         giveBack(finishing, reached);
@@ -267,7 +257,7 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
     if (outcomes == EntryOutcomes::Keep)
         run.completed.assign(total, false);
     std::vector<std::uint64_t> refused;
-    LeftInPlace leftInPhaseTwo(ahead);
+    LeftInPlace leftInPhaseTwo(plan);
     for (std::uint64_t index = 0; index < finishing; ++index, ++reported) {
         if (progress && reported % every == 0)
             (void)progress->carryOn(BatchPhase::Two, reported, toReport);
@@ -296,7 +286,7 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
 
     // Once per batch: a folder flushed after every rename would cost a disk write each.
     changed.flush();
-    for (const auto& lookLine : lookAheadLines(ahead, finishing))
+    for (const auto& lookLine : keptNameLines(plan, finishing))
         log.appendLine(lookLine);
     tally.writeTo(log);
 

@@ -3,7 +3,7 @@
 // existing file or folder.
 #pragma once
 
-#include "engine/look_ahead.h"
+#include "engine/batch_plan.h"
 #include "engine/rename_primitive.h"
 
 #include <cstdint>
@@ -141,7 +141,7 @@ struct BatchRun {
     std::vector<bool> completed; // with EntryOutcomes::Keep: per entry, renamed to its final path
 };
 
-// Before phase one, the look (engine/look_ahead.h) finds the entries that cannot reach their final path;
+// Before phase one, the plan (engine/batch_plan.h) finds the entries that cannot reach their final path;
 // those are renamed in neither phase. Phase one then renames every other current path to its temporary path
 // (an entry already under its temporary path stays there), phase two every temporary path that phase one
 // filled to its final path, both in batch order; each failure appends its block and the batch goes on. An

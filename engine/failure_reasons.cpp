@@ -1,6 +1,10 @@
 // The reasons a user can act on, counted over a batch, and their lines in the log.
 #include "failure_reasons.h"
 
+#include <array>
+#include <limits>
+#include <utility>
+
 namespace kalvisto {
 
 namespace {
@@ -130,6 +134,69 @@ void FailureTally::writeTo(MessageLog& log) const
         line.append(why);
         log.appendLine(line);
     }
+}
+
+std::vector<std::string> keptNameLines(const BatchPlan& plan, std::uint64_t end)
+{
+    constexpr std::size_t kReasons = 4;
+    struct Count {
+        std::uint64_t entries = 0;
+        std::uint64_t causes = 0;
+        std::uint32_t firstCause = std::numeric_limits<std::uint32_t>::max();
+    };
+    std::array<Count, kReasons> counts {};
+    std::vector<bool> seen(plan.causes.size(), false);
+    for (const auto& left : plan.left) {
+        if (left.index >= end)
+            break;
+        Count& count = counts[static_cast<std::size_t>(left.reason)];
+        ++count.entries;
+        if (count.firstCause == std::numeric_limits<std::uint32_t>::max())
+            count.firstCause = left.cause;
+        if (!seen[left.cause]) {
+            seen[left.cause] = true;
+            ++count.causes;
+        }
+    }
+
+    std::vector<std::string> lines;
+    for (std::size_t reason = 0; reason < kReasons; ++reason) {
+        const Count& count = counts[reason];
+        if (count.entries == 0)
+            continue;
+        std::string line = "*** " + std::to_string(count.entries)
+            + (count.entries < 2 ? " fichier garde son nom : " : " fichiers gardent leur nom : ");
+        const std::string& cause = plan.causes[count.firstCause];
+        const std::string others
+            = " et " + std::to_string(count.causes - 1) + (count.causes - 1 < 2 ? " autre" : " autres");
+        // One cause is named; further ones are counted after it.
+        const auto tell = [&](std::string_view one, std::string_view many, std::string_view named,
+                              std::string_view endOne, std::string_view endMany) {
+            line.append(count.causes < 2 ? one : many).append(named);
+            if (count.causes >= 2)
+                line.append(others);
+            line.append(count.causes < 2 ? endOne : endMany);
+        };
+        switch (static_cast<StayReason>(reason)) {
+        case StayReason::NameTaken:
+            tell("le nouveau nom ", "les nouveaux noms ", nameOf(cause), " est déjà pris.",
+                " sont déjà pris.");
+            break;
+        case StayReason::FolderMissing:
+            tell("le dossier ", "les dossiers ", cause, " n'existe pas.", " n'existent pas.");
+            break;
+        case StayReason::OtherFileSystem:
+            tell("le dossier ", "les dossiers ", cause, " est sur un autre système de fichiers.",
+                " sont sur un autre système de fichiers.");
+            break;
+        case StayReason::NameTooLong:
+            line += count.entries < 2 ? "le nouveau nom est trop long pour le système de fichiers."
+                                      : "les nouveaux noms sont trop longs pour le système de fichiers.";
+            break;
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 } // namespace kalvisto

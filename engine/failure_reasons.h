@@ -1,8 +1,10 @@
-// Why renames failed, told to the user once per reason after a batch: a medium that is read-only or full, an
-// access refused, a name too long, a file system that cannot rename at all. A missing file or a taken name
-// needs no such line: the failure blocks show the paths, and the paths say it.
+// The lines the engine writes after a batch's failure blocks: why renames failed, told to the user once per
+// reason (a medium that is read-only or full, an access refused, a name too long, a file system that cannot
+// rename at all), and which files the plan kept in place and why. A missing file or a taken name needs no
+// failure line: the failure blocks show the paths, and the paths say it.
 #pragma once
 
+#include "engine/batch_plan.h"
 #include "engine/batch_rename.h"
 #include "engine/file_system.h"
 
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalvisto {
 
@@ -35,5 +38,10 @@ private:
     std::array<std::uint64_t, 6> counts_ {};
     std::string cannotRenamePath_; // the first path of that reason: the line differs on a phone
 };
+
+// The lines that tell, one per reason, how many of the entries before end the plan left in place (each
+// starting with "*** "), e.g. "*** 3 fichiers gardent leur nom : le nouveau nom IMG_0005.tif est déjà pris."
+// None when there are none.
+[[nodiscard]] std::vector<std::string> keptNameLines(const BatchPlan& plan, std::uint64_t end = UINT64_MAX);
 
 } // namespace kalvisto

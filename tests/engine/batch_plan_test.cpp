@@ -1,9 +1,12 @@
-// The look before a batch, on real folders: which entries it leaves in place and why, and the lines that
-// count them; then the batch around it, when the file system refuses what the look could not foresee.
-#include "engine/look_ahead.h"
+// The plan before a batch, on real folders: which entries it leaves in place and why, the same from the
+// folders' listings as from the file system, and the lines that count them; then the batch around it, when
+// the file system refuses what the plan could not foresee.
+#include "engine/batch_plan.h"
 
 #include "engine/batch_rename.h"
+#include "engine/failure_reasons.h"
 #include "engine/names.h"
+#include "engine/path_facts.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +35,9 @@ namespace {
 
 using kalvisto::BatchEntry;
 using kalvisto::BatchPhase;
+using kalvisto::BatchPlan;
 using kalvisto::EntryListBatch;
 using kalvisto::LineLog;
-using kalvisto::LookAhead;
 using kalvisto::StayReason;
 using kalvisto::testing::TempFolder;
 using Names = std::set<std::string>;
@@ -53,7 +56,7 @@ struct Left {
     bool operator==(const Left&) const = default;
 };
 
-std::vector<Left> leftOf(const LookAhead& ahead, const TempFolder& folder)
+std::vector<Left> leftOf(const BatchPlan& ahead, const TempFolder& folder)
 {
     std::vector<Left> left;
     for (const auto& entry : ahead.left) {
@@ -74,7 +77,7 @@ std::string printed(const std::vector<Left>& left)
     return text;
 }
 
-TEST(LookAhead, LeavesInPlaceWhatCannotReachItsFinalPathAndNothingElse)
+TEST(BatchPlan, LeavesInPlaceWhatCannotReachItsFinalPathAndNothingElse)
 {
     struct Case {
         const char* what;
@@ -136,16 +139,49 @@ TEST(LookAhead, LeavesInPlaceWhatCannotReachItsFinalPathAndNothingElse)
         for (const auto& [current, final] : c.entries)
             entries.push_back(moving(folder, current, final));
 
-        const std::vector<Left> left
-            = leftOf(kalvisto::lookAhead(EntryListBatch(std::move(entries))), folder);
+        const EntryListBatch batch(std::move(entries));
+        const std::vector<Left> left = leftOf(kalvisto::lookAhead(batch), folder);
+        kalvisto::ListedFacts listed;
+        const std::vector<Left> fromListings = leftOf(kalvisto::planBatch(batch, listed), folder);
 
         EXPECT_EQ(left, c.left) << printed(left);
+        EXPECT_EQ(fromListings, c.left) << printed(fromListings);
     }
+}
+
+// Who waits on whom, by the text of the paths, whether or not anything holds the names now; and along a chain
+// that stays, the file each entry waits on.
+TEST(BatchPlan, KnowsWhoWaitsOnWhom)
+{
+    const TempFolder folder;
+    for (const char* name : { "1", "2", "3", "4", "s1", "s1.temp", "s2" })
+        folder.write(name, name);
+    // A shift against the file 4 outside it; "gone" is no file, and s2 waits on s1, whose temporary name is
+    // taken.
+    const EntryListBatch batch({ moving(folder, "1", "2"), moving(folder, "2", "3"), moving(folder, "3", "4"),
+        moving(folder, "x", "gone"), moving(folder, "gone", "y"),
+        { folder.at("s1"), folder.at("s1.temp"), folder.at("t1") },
+        { folder.at("s2"), folder.at("s2.temp"), folder.at("s1") } });
+
+    const BatchPlan plan = kalvisto::lookAhead(batch);
+
+    using Wait = BatchPlan::Wait;
+    EXPECT_EQ(plan.waits, (std::vector<Wait> { { 0, 1 }, { 1, 2 }, { 3, 4 }, { 6, 5 } }));
+    EXPECT_EQ(plan.tried, (std::vector<std::uint64_t> { 5 }));
+    ASSERT_EQ(plan.left.size(), 4U);
+    const std::uint64_t waitsOn[] = { 1, 2, kalvisto::kNoEntry, 5 };
+    const std::uint64_t index[] = { 0, 1, 2, 6 };
+    for (std::size_t at = 0; at < 4; ++at) {
+        EXPECT_EQ(plan.left[at].index, index[at]);
+        EXPECT_EQ(plan.left[at].waitsOn, waitsOn[at]);
+        EXPECT_EQ(plan.leftAt(index[at]), &plan.left[at]);
+    }
+    EXPECT_EQ(plan.leftAt(3), nullptr);
 }
 
 // A large batch stops looking its final names up one by one and reads the folder once: a name taken before
 // that point, one taken after it, a folder, a link that leads nowhere and a chain are found all the same.
-TEST(LookAhead, ALargeBatchSeesEveryTakenNameAfterItReadsTheFolder)
+TEST(BatchPlan, ALargeBatchSeesEveryTakenNameAfterItReadsTheFolder)
 {
     const TempFolder folder;
     const auto name = [](const char* start, int number) {
@@ -234,7 +270,7 @@ void expectTheWholeShiftToStay(const std::string& base, const std::string& other
         { in(other, "2"), in(base, "3.temp"), in(base, "3") },
         { in(other, "3"), in(base, "4.temp"), in(base, "4") } });
 
-    const LookAhead ahead = kalvisto::lookAhead(batch);
+    const BatchPlan ahead = kalvisto::lookAhead(batch);
 
     ASSERT_EQ(ahead.left.size(), 3U);
     for (std::uint64_t index = 0; index < 3; ++index) {
@@ -244,7 +280,7 @@ void expectTheWholeShiftToStay(const std::string& base, const std::string& other
     }
 }
 
-TEST(LookAhead, ChainThroughALinkToTheFolderAgainstAFileOutsideIt)
+TEST(BatchPlan, ChainThroughALinkToTheFolderAgainstAFileOutsideIt)
 {
     // "3 keeps its name because 4 is taken" reaches back over two paths to one file as well: the shift runs
     // through a link to the folder itself, which its text does not show.
@@ -263,7 +299,7 @@ TEST(LookAhead, ChainThroughALinkToTheFolderAgainstAFileOutsideIt)
 }
 
 #if defined(_WIN32)
-TEST(LookAhead, ChainThroughAnotherTextOfTheFolderAgainstAFileOutsideIt)
+TEST(BatchPlan, ChainThroughAnotherTextOfTheFolderAgainstAFileOutsideIt)
 {
     // Texts that Windows takes for one folder, which the look tells by the volume and the index of the files.
     struct Case {
@@ -313,7 +349,7 @@ std::string shortNameOf(const TempFolder& folder, const std::string& name)
 }
 #endif
 
-TEST(LookAhead, TellsTheFileOfAnEntryByItsIdentity)
+TEST(BatchPlan, TellsTheFileOfAnEntryByItsIdentity)
 {
     struct Case {
         const char* what;
@@ -359,14 +395,14 @@ TEST(LookAhead, TellsTheFileOfAnEntryByItsIdentity)
         // through another text for it.
         const EntryListBatch batch({ moving(folder, "a", final), moving(folder, c.moving, "c") });
 
-        const LookAhead ahead = kalvisto::lookAhead(batch);
+        const BatchPlan ahead = kalvisto::lookAhead(batch);
 
         EXPECT_EQ(ahead.left.size(), c.left ? 1u : 0u);
     }
 }
 
 #if !defined(_WIN32)
-TEST(LookAhead, FolderOnAnotherFileSystem)
+TEST(BatchPlan, FolderOnAnotherFileSystem)
 {
     const TempFolder folder;
     char pattern[] = "/dev/shm/kalvisto-test-XXXXXX";
@@ -402,7 +438,7 @@ TEST(LookAhead, FolderOnAnotherFileSystem)
 }
 #endif
 
-TEST(LookAheadLines, OneLinePerReasonWithItsCount)
+TEST(KeptNameLines, OneLinePerReasonWithItsCount)
 {
     struct Case {
         const char* what;
@@ -440,11 +476,11 @@ TEST(LookAheadLines, OneLinePerReasonWithItsCount)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        LookAhead ahead;
+        BatchPlan ahead;
         ahead.causes = causes;
         for (std::uint64_t index = 0; index < c.left.size(); ++index)
             ahead.left.push_back({ index, c.left[index].first, c.left[index].second });
-        EXPECT_EQ(kalvisto::lookAheadLines(ahead, c.end), c.lines);
+        EXPECT_EQ(kalvisto::keptNameLines(ahead, c.end), c.lines);
     }
 }
 

@@ -1,0 +1,387 @@
+// The plan before a batch: the entries whose final path is out of reach, found from what is known of the
+// paths before phase one, in three steps: each entry on its own, then who waits on whom, then along the
+// chains of entries waiting on files that stay.
+#include "batch_plan.h"
+
+#include "engine/batch_rename.h"
+#include "engine/file_system.h"
+#include "engine/path_facts.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <unordered_map>
+#include <utility>
+
+namespace kalvisto {
+
+const BatchPlan::Left* BatchPlan::leftAt(std::uint64_t index) const
+{
+    const auto found = std::lower_bound(
+        left.begin(), left.end(), index, [](const Left& one, std::uint64_t at) { return one.index < at; });
+    return found != left.end() && found->index == index ? &*found : nullptr;
+}
+
+namespace {
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// The reasons, the causes and the chains between entries, built up during the look.
+class Staying {
+public:
+    explicit Staying(std::uint64_t total)
+        : total_(total)
+    {
+    }
+
+    // Entry index cannot reach its final path for reason, explained by cause (waiting on the file of entry
+    // waitsOn, if any).
+    void root(
+        std::uint64_t index, StayReason reason, std::string_view cause, std::uint64_t waitsOn = kNoEntry)
+    {
+        auto [found, added]
+            = causeIds_.emplace(std::string(cause), static_cast<std::uint32_t>(causes_.size()));
+        if (added)
+            causes_.emplace_back(cause);
+        mark(index, static_cast<std::uint8_t>(static_cast<std::uint8_t>(reason) + 1), found->second, waitsOn);
+    }
+
+    // Entry index's file will not move, for a reason its own phase one meets and reports (its temporary
+    // name is taken): it is tried all the same, and only the entries waiting on its file stay.
+    void rootTried(std::uint64_t index) { mark(index, kTried, kNone, kNoEntry); }
+
+    [[nodiscard]] bool tried(std::uint64_t index) const { return reasons_[index] == kTried; }
+
+    [[nodiscard]] bool any() const { return !queue_.empty() || !reasons_.empty(); }
+    [[nodiscard]] bool stays(std::uint64_t index) const { return !reasons_.empty() && reasons_[index] != 0; }
+
+    // Entry index stays for the reason of entry from, whose file holds its final path.
+    void inherit(std::uint64_t index, std::uint64_t from)
+    {
+        mark(index, reasons_[from], causeOf_[from], from);
+    }
+
+    // Drops an entry again, before the answer is made.
+    void drop(std::uint64_t index) { reasons_[index] = 0; }
+
+    // The next entry found to stay whose consequences are not drawn yet, or total when none is left.
+    [[nodiscard]] std::uint64_t next()
+    {
+        if (queue_.empty())
+            return total_;
+        const std::uint64_t index = queue_.back();
+        queue_.pop_back();
+        return index;
+    }
+
+    void answer(BatchPlan& plan)
+    {
+        for (std::uint64_t index = 0; index < reasons_.size(); ++index) {
+            if (reasons_[index] == kTried)
+                plan.tried.push_back(index);
+            else if (reasons_[index] != 0)
+                plan.left.push_back({ index, static_cast<StayReason>(reasons_[index] - 1), causeOf_[index],
+                    waitsOn_.empty() ? kNoEntry : waitsOn_[index] });
+        }
+        plan.causes = std::move(causes_);
+    }
+
+private:
+    void mark(std::uint64_t index, std::uint8_t reason, std::uint32_t cause, std::uint64_t waitsOn)
+    {
+        // Made only once some entry stays, which most batches never see.
+        if (reasons_.empty()) {
+            reasons_.assign(total_, 0);
+            causeOf_.assign(total_, kNone);
+        }
+        if (reasons_[index] != 0)
+            return;
+        reasons_[index] = reason;
+        causeOf_[index] = cause;
+        if (waitsOn != kNoEntry) {
+            if (waitsOn_.empty())
+                waitsOn_.assign(total_, kNoEntry);
+            waitsOn_[index] = waitsOn;
+        }
+        queue_.push_back(index);
+    }
+
+    static constexpr std::uint8_t kTried = 0xFF;
+    std::uint64_t total_;
+    std::vector<std::uint8_t> reasons_; // per entry: 0 moves, kTried tried, otherwise reason + 1
+    std::vector<std::uint32_t> causeOf_;
+    std::vector<std::uint64_t> waitsOn_;
+    std::vector<std::string> causes_;
+    std::unordered_map<std::string, std::uint32_t> causeIds_;
+    std::vector<std::uint64_t> queue_;
+};
+
+// The files that hold final paths, each as the group of entries whose current path is that file: the file
+// moves unless every entry of its group stays. An entry belongs to at most one group found by the text of
+// its path and one found by the file's identity.
+struct Holders {
+    struct Group {
+        std::uint64_t members = 0;
+        std::uint64_t staying = 0;
+    };
+    std::vector<Group> groups;
+    std::vector<std::uint32_t> groupOfFinal; // per entry: the group holding its final path
+    std::vector<std::uint32_t> byText; // per entry: the group its current path names by text
+    std::vector<std::uint32_t> byIdentity; // per entry: the group its file belongs to by identity
+    // The entries waiting on each group, flattened: waiting[first[g] .. first[g + 1]).
+    std::vector<std::uint64_t> first;
+    std::vector<std::uint64_t> waiting;
+
+    void index()
+    {
+        first.assign(groups.size() + 1, 0);
+        for (const std::uint32_t group : groupOfFinal) {
+            if (group != kNone)
+                ++first[group + 1];
+        }
+        for (std::size_t group = 0; group < groups.size(); ++group)
+            first[group + 1] += first[group];
+        waiting.assign(first.back(), 0);
+        std::vector<std::uint64_t> next(first.begin(), first.end() - 1);
+        for (std::uint64_t entry = 0; entry < groupOfFinal.size(); ++entry) {
+            if (groupOfFinal[entry] != kNone)
+                waiting[next[groupOfFinal[entry]]++] = entry;
+        }
+    }
+};
+
+// Whether the temporary path of entry is held by another file than the entry's own: its phase one then
+// fails, and its file keeps its current path.
+bool temporaryTaken(PathFacts& facts, const BatchEntry& entry)
+{
+    if (entry.current == entry.temporary)
+        return false;
+    if (!facts.mayHold(folderOf(entry.temporary), entry.temporary))
+        return false;
+    // Identified where it exists, which costs Windows an open: only a file there needs telling apart.
+    const FileStatus temporary = facts.status(entry.temporary);
+    if (!temporary.exists)
+        return false;
+    // Where letter case is ignored, the temporary path may name the entry's file itself.
+    if (!temporary.known)
+        return !sameIgnoringCase(entry.current, entry.temporary);
+    const FileStatus current = facts.status(entry.current);
+    return !(current.known && current.identity == temporary.identity);
+}
+
+// A final path held by something when the look came to it, with what the look saw there.
+struct HeldFinal {
+    std::uint64_t index;
+    FileStatus status;
+};
+
+// Each entry on its own: the reasons that are its own, and the final paths already held by something.
+std::vector<HeldFinal> lookAtEachEntry(const Batch& batch, PathFacts& facts, Staying& staying)
+{
+    std::vector<HeldFinal> held;
+    BatchEntry entry;
+    for (std::uint64_t index = 0; index < batch.size(); ++index) {
+        batch.entryAt(index, entry);
+        const std::string_view finalFolder = folderOf(entry.final);
+        // A folder of the current path that is not there: neither is the file, and phase one says so.
+        const FolderFacts from = facts.folder(folderOf(entry.current));
+        if (from.state == FolderFacts::State::Missing)
+            continue;
+        const FolderFacts& to = facts.folder(finalFolder);
+        if (to.state == FolderFacts::State::Missing) {
+            staying.root(index, StayReason::FolderMissing, finalFolder);
+            continue;
+        }
+        if (to.state == FolderFacts::State::Folder && from.state == FolderFacts::State::Folder
+            && to.volume != from.volume) {
+            staying.root(index, StayReason::OtherFileSystem, finalFolder);
+            continue;
+        }
+        if (nameLength(nameOf(entry.final)) > to.nameMax) {
+            staying.root(index, StayReason::NameTooLong, entry.final);
+            continue;
+        }
+        if (temporaryTaken(facts, entry)) {
+            staying.rootTried(index);
+            continue;
+        }
+        if (!facts.mayHold(finalFolder, entry.final))
+            continue;
+        const FileStatus target = facts.quickStatus(entry.final);
+        if (target.exists)
+            held.push_back({ index, target });
+    }
+    return held;
+}
+
+// Who waits on whom by the text of the paths, for every entry; and for the decision, the group of entries
+// whose current path is each distinct path, with the group each entry's final path names.
+void linkByText(const Batch& batch, BatchPlan& plan, Holders& holders, std::vector<std::uint32_t>& finalGroup)
+{
+    const std::uint64_t total = batch.size();
+    BatchEntry entry;
+    std::unordered_map<std::string, std::uint32_t> groupOf;
+    groupOf.reserve(total);
+    for (std::uint64_t index = 0; index < total; ++index) {
+        batch.entryAt(index, entry);
+        auto [group, added] = groupOf.emplace(
+            comparablePath(entry.current), static_cast<std::uint32_t>(holders.groups.size()));
+        if (added)
+            holders.groups.emplace_back();
+        holders.byText[index] = group->second;
+        ++holders.groups[group->second].members;
+    }
+    // The members of each group, flattened, to list each waiter's holders.
+    std::vector<std::uint64_t> first(holders.groups.size() + 1, 0);
+    for (const std::uint32_t group : holders.byText)
+        ++first[group + 1];
+    for (std::size_t group = 0; group < holders.groups.size(); ++group)
+        first[group + 1] += first[group];
+    std::vector<std::uint64_t> members(total);
+    std::vector<std::uint64_t> next(first.begin(), first.end() - 1);
+    for (std::uint64_t index = 0; index < total; ++index)
+        members[next[holders.byText[index]]++] = index;
+
+    for (std::uint64_t index = 0; index < total; ++index) {
+        batch.entryAt(index, entry);
+        const auto found = groupOf.find(comparablePath(entry.final));
+        if (found == groupOf.end())
+            continue;
+        finalGroup[index] = found->second;
+        for (std::uint64_t at = first[found->second]; at < first[found->second + 1]; ++at)
+            plan.waits.push_back({ index, members[at] });
+    }
+}
+
+// The held final paths that no current path names by its text, told by the identity of their files. What
+// stays unmatched is held by something outside the batch.
+void linkByIdentity(const Batch& batch, PathFacts& facts, std::vector<HeldFinal>& held, Holders& holders,
+    std::vector<std::uint64_t>& unmatched)
+{
+    const std::uint64_t total = batch.size();
+    BatchEntry entry;
+    std::unordered_map<FileIdentity, std::uint32_t, FileIdentityHash> identityGroups;
+    for (auto& [index, target] : held) {
+        if (holders.groupOfFinal[index] != kNone)
+            continue;
+        // Where the first look gave no identity (Windows, which tells it only through an open), the second
+        // one does.
+        if (!target.known) {
+            batch.entryAt(index, entry);
+            target = facts.status(entry.final);
+        }
+        if (target.known && target.singleName()) {
+            auto [group, added]
+                = identityGroups.emplace(target.identity, static_cast<std::uint32_t>(holders.groups.size()));
+            if (added)
+                holders.groups.emplace_back();
+            holders.groupOfFinal[index] = group->second;
+        } else {
+            unmatched.push_back(index);
+        }
+    }
+    if (!identityGroups.empty()) {
+        for (std::uint64_t index = 0; index < total; ++index) {
+            batch.entryAt(index, entry);
+            const FileStatus file = facts.status(entry.current);
+            if (!file.known)
+                continue;
+            const auto group = identityGroups.find(file.identity);
+            if (group == identityGroups.end())
+                continue;
+            holders.byIdentity[index] = group->second;
+            ++holders.groups[group->second].members;
+        }
+    }
+    // A held final path whose file is no entry's stays held: something outside the batch holds it.
+    for (std::uint64_t index = 0; index < total; ++index) {
+        const std::uint32_t group = holders.groupOfFinal[index];
+        if (group != kNone && holders.groups[group].members == 0) {
+            holders.groupOfFinal[index] = kNone;
+            unmatched.push_back(index);
+        }
+    }
+}
+
+// Along the chains: once every entry of a group stays, its file holds the final paths of the entries
+// waiting on it, and they stay too.
+void followChains(const Batch& batch, Holders& holders, Staying& staying)
+{
+    const std::uint64_t total = batch.size();
+    BatchEntry entry;
+    holders.index();
+    for (std::uint64_t index = staying.next(); index < total; index = staying.next()) {
+        for (const std::uint32_t group : { holders.byText[index], holders.byIdentity[index] }) {
+            if (group == kNone || ++holders.groups[group].staying != holders.groups[group].members)
+                continue;
+            for (std::uint64_t at = holders.first[group]; at < holders.first[group + 1]; ++at) {
+                const std::uint64_t waiter = holders.waiting[at];
+                if (staying.tried(index)) {
+                    // The file stays for a reason of its own phase one; the entries waiting on it stay
+                    // because their final name is taken.
+                    batch.entryAt(waiter, entry);
+                    staying.root(waiter, StayReason::NameTaken, entry.final, index);
+                } else {
+                    staying.inherit(waiter, index);
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+BatchPlan planBatch(const Batch& batch, PathFacts& facts)
+{
+    const std::uint64_t total = batch.size();
+    BatchPlan plan;
+    Staying staying(total);
+    std::vector<HeldFinal> held = lookAtEachEntry(batch, facts, staying);
+
+    Holders holders;
+    holders.groupOfFinal.assign(total, kNone);
+    holders.byText.assign(total, kNone);
+    holders.byIdentity.assign(total, kNone);
+    std::vector<std::uint32_t> finalGroup(total, kNone);
+    linkByText(batch, plan, holders, finalGroup);
+
+    if (!held.empty()) {
+        // Only a final path that something holds now makes its entry wait on the file of its group.
+        for (const auto& [index, status] : held)
+            holders.groupOfFinal[index] = finalGroup[index];
+        std::vector<std::uint64_t> unmatched;
+        linkByIdentity(batch, facts, held, holders, unmatched);
+        BatchEntry entry;
+        for (const std::uint64_t index : unmatched) {
+            batch.entryAt(index, entry);
+            // A change of letter case alone, where the file system ignores it and gives no identity to tell
+            // (FAT, exFAT through FUSE): the name is held by the file itself.
+            if (sameIgnoringCase(entry.final, entry.current))
+                continue;
+            staying.root(index, StayReason::NameTaken, entry.final);
+        }
+    }
+    followChains(batch, holders, staying);
+
+    // An entry whose file is not there is left to phase one, which reports it as the missing file it is. It
+    // holds nothing, so no other entry waits on it.
+    if (staying.any()) {
+        BatchEntry entry;
+        for (std::uint64_t index = 0; index < total; ++index) {
+            if (!staying.stays(index))
+                continue;
+            batch.entryAt(index, entry);
+            if (!facts.quickStatus(entry.current).exists)
+                staying.drop(index);
+        }
+    }
+    staying.answer(plan);
+    return plan;
+}
+
+BatchPlan lookAhead(const Batch& batch)
+{
+    LiveFacts facts;
+    return planBatch(batch, facts);
+}
+
+} // namespace kalvisto

@@ -1,0 +1,185 @@
+// The two ways of answering what the plan of a batch asks about its paths: the file system now, and
+// listings read once.
+#include "path_facts.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+namespace kalvisto {
+
+namespace {
+
+// The names of one folder, read in one pass. Answers only where names compare byte for byte: a file system
+// that folds letter case or normalises names would hold a name that no listed one equals.
+class ByteListing {
+public:
+    // Whether the folder was read: false where it could not be, or where its names do not compare byte for
+    // byte, which the lookups of the names one by one then answer.
+    bool read(const std::string& folder, const FolderFacts& facts)
+    {
+        if (facts.matching != NameMatching::Bytes || !listing_.read(folder))
+            return false;
+        names_.reserve(listing_.size());
+        for (std::size_t index = 0; index < listing_.size(); ++index)
+            names_.insert(listing_.name(index));
+        return true;
+    }
+
+    [[nodiscard]] bool holds(std::string_view name) const { return names_.contains(name); }
+
+private:
+    FolderListing listing_;
+    std::unordered_set<std::string_view> names_;
+};
+
+// A name as a folder that ignores letter case compares it.
+std::string folded(std::string_view name)
+{
+    std::string out(name);
+    for (char& character : out) {
+        if (character >= 'A' && character <= 'Z')
+            character = static_cast<char>(character - 'A' + 'a');
+    }
+    return out;
+}
+
+} // namespace
+
+// A folder of the batch: its facts, and its names once enough paths were looked up in it.
+class LiveFacts::Folder {
+public:
+    explicit Folder(std::string_view path)
+        : facts(folderFacts(path))
+    {
+    }
+
+    FolderFacts facts;
+
+    // A lookup of a missing name searches the folder each time; past the point where that costs more than
+    // reading the whole folder once (a few hundred lookups for a small folder, a twentieth of its names for
+    // a large one), the folder is read.
+    bool mayHold(std::string_view path, std::string_view name)
+    {
+        if (state_ == State::NotRead && ++lookups_ > std::max<std::uint64_t>(kFewLookups, facts.size / 512))
+            state_ = listing_.read(std::string(path), facts) ? State::Read : State::Unreadable;
+        // A path ending in a separator names the folder itself, which no listed name stands for.
+        return state_ != State::Read || name.empty() || listing_.holds(name);
+    }
+
+private:
+    static constexpr std::uint64_t kFewLookups = 256;
+    enum class State { NotRead, Read, Unreadable } state_ = State::NotRead;
+    std::uint64_t lookups_ = 0;
+    ByteListing listing_;
+};
+
+LiveFacts::LiveFacts() = default;
+LiveFacts::~LiveFacts() = default;
+
+// Entries of a batch mostly share one folder, so the last one answers without a lookup.
+LiveFacts::Folder& LiveFacts::of(std::string_view folder)
+{
+    if (last_.second != nullptr && folder == last_.first)
+        return *last_.second;
+    auto found = folders_.find(std::string(folder));
+    if (found == folders_.end())
+        found = folders_.emplace(std::string(folder), std::make_unique<Folder>(folder)).first;
+    last_ = { found->first, found->second.get() };
+    return *found->second;
+}
+
+const FolderFacts& LiveFacts::folder(std::string_view path)
+{
+    return of(path).facts;
+}
+
+bool LiveFacts::mayHold(std::string_view folder, std::string_view path)
+{
+    return of(folder).mayHold(folder, nameOf(path));
+}
+
+// A folder read whole: its facts, and each of its names, as its comparison of names sees them, with the
+// place of its file in the listing.
+class ListedFacts::Listed {
+public:
+    Listed(std::string_view path, std::uint64_t ordinal)
+        : facts(folderFacts(path))
+        , ordinal_(ordinal)
+    {
+        ignoresCase_ = facts.matching == NameMatching::IgnoresCase;
+        if (facts.state != FolderFacts::State::Folder || !listing_.read(std::string(path)))
+            return;
+        read_ = true;
+        names_.reserve(listing_.size());
+        for (std::size_t index = 0; index < listing_.size(); ++index) {
+            const std::string_view name = listing_.name(index);
+            names_.emplace(ignoresCase_ ? folded(name) : std::string(name), index);
+        }
+    }
+
+    FolderFacts facts;
+
+    [[nodiscard]] FileStatus status(std::string_view name) const
+    {
+        FileStatus status;
+        if (!read_)
+            return status;
+        if (name.empty()) {
+            // The folder itself.
+            status.exists = status.known = status.folder = true;
+            status.identity = { ordinal_, ~std::uint64_t { 0 } };
+            status.links = 1;
+            return status;
+        }
+        const auto found = ignoresCase_ ? names_.find(folded(name)) : names_.find(std::string(name));
+        if (found == names_.end())
+            return status;
+        status.exists = status.known = true;
+        status.folder = listing_.entry(found->second).folder;
+        status.identity = { ordinal_, found->second };
+        status.links = 1;
+        return status;
+    }
+
+private:
+    std::uint64_t ordinal_;
+    bool ignoresCase_ = false;
+    bool read_ = false;
+    FolderListing listing_;
+    std::unordered_map<std::string, std::size_t> names_;
+};
+
+ListedFacts::ListedFacts() = default;
+ListedFacts::~ListedFacts() = default;
+ListedFacts::ListedFacts(ListedFacts&&) noexcept = default;
+ListedFacts& ListedFacts::operator=(ListedFacts&&) noexcept = default;
+
+ListedFacts::Listed& ListedFacts::of(std::string_view folder)
+{
+    if (last_.second != nullptr && folder == last_.first)
+        return *last_.second;
+    auto found = folders_.find(std::string(folder));
+    if (found == folders_.end())
+        found = folders_.emplace(std::string(folder), std::make_unique<Listed>(folder, folders_.size() + 1))
+                    .first;
+    last_ = { found->first, found->second.get() };
+    return *found->second;
+}
+
+const FolderFacts& ListedFacts::folder(std::string_view path)
+{
+    return of(path).facts;
+}
+
+bool ListedFacts::mayHold(std::string_view folder, std::string_view path)
+{
+    return of(folder).status(nameOf(path)).exists;
+}
+
+FileStatus ListedFacts::status(const std::string& path)
+{
+    return of(folderOf(path)).status(nameOf(path));
+}
+
+} // namespace kalvisto
