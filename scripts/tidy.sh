@@ -27,7 +27,12 @@ if [ $# -gt 0 ]; then
         esac
     done
 else
-    mapfile -t files < <(git ls-files -- 'engine/*.cpp' 'photo_date/*.cpp' 'commands/*.cpp' 'ui/*.cpp' 'app/*.cpp')
+    # Only the sources this platform's build compiles: the Windows sources need the Windows headers, and
+    # their build is checked by scripts/windows-tests.sh.
+    mapfile -t files < <(git ls-files -- 'engine/*.cpp' 'photo_date/*.cpp' 'commands/*.cpp' 'ui/*.cpp' 'app/*.cpp' |
+        while read -r file; do
+            grep -qF "\"file\": \"$PWD/$file\"" "$build/compile_commands.json" && echo "$file"
+        done)
 fi
 [ ${#files[@]} -gt 0 ] || exit 0
 
