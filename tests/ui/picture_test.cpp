@@ -26,6 +26,10 @@
 // jpeglib.h uses FILE and size_t without declaring them, so it comes after <cstdio> and <cstddef>.
 #include <jpeglib.h>
 
+#if defined(__linux__)
+#include <sys/stat.h>
+#endif
+
 using kalvisto::DecodedPicture;
 using kalvisto::PictureBox;
 using kalvisto::testing::TempFolder;
@@ -150,14 +154,25 @@ std::optional<std::string> loadError(PictureBox& box, const std::string& path)
     return std::nullopt;
 }
 
-// The file descriptors this process holds open.
-std::size_t openFileCount()
+#if defined(__linux__)
+// The descriptors this process holds open on the file at path, told by the file's identity. Only those: the
+// others come and go with Qt's own threads (each worker of the pool that converts and scales pictures holds
+// an eventfd for as long as it lives, and the pool starts more of them on a busy machine).
+int descriptorsOn(const std::string& path)
 {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
+    struct stat file { };
+    if (::stat(path.c_str(), &file) != 0)
+        return -1;
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        struct stat open { };
+        if (::stat(entry.path().c_str(), &open) == 0 && open.st_dev == file.st_dev
+            && open.st_ino == file.st_ino)
+            ++count;
+    }
     return count;
 }
+#endif
 
 } // namespace
 
@@ -547,24 +562,22 @@ void PictureTest::fileIsClosedAfterTheLoad_data()
 
 void PictureTest::fileIsClosedAfterTheLoad()
 {
-#ifndef __linux__
-    QSKIP("counts the open files through /proc/self/fd");
-#endif
+#if !defined(__linux__)
+    QSKIP("looks at the open files through /proc/self/fd");
+#else
     QFETCH(QByteArray, content);
     QFETCH(bool, loads);
     const TempFolder folder;
     folder.write("x.jpg", content.toStdString());
     BoxOnBackground view;
-    // Whatever Qt opens once for its first painting is not the decoder's.
-    view.pixels();
 
-    const std::size_t before = openFileCount();
     for (int load = 0; load < 3; ++load) {
         const std::optional<std::string> error = loadError(view.box, folder.at("x.jpg"));
         QCOMPARE(!error.has_value(), loads);
         view.pixels();
+        QCOMPARE(descriptorsOn(folder.at("x.jpg")), 0);
     }
-    QCOMPARE(openFileCount(), before);
+#endif
 }
 
 QTEST_MAIN(PictureTest)
