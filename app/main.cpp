@@ -5,23 +5,21 @@
 #include "ui/main_window.h"
 #include "ui/recovery_question.h"
 
-#include <QApplication>
 #include <QIcon>
 #include <QLocale>
 #include <QString>
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    kalvisto::Program application(argc, argv);
     const kalvisto::RunOnlySettings settings;
-    kalvisto::handleSessionEnd(application);
     // The desktop matches the window to its entry, and so to its icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("kalvisto"));
     QApplication::setWindowIcon(kalvisto::programIcon());
     const kalvisto::PlatformTranslation platformTexts(QLocale::system());
-    kalvisto::TForm1 Form1;
+    kalvisto::TForm1 Form1(application.batchProgress());
     Form1.show();
     // Modal over the window, before its first event: the window takes no input until it is answered.
     kalvisto::askAboutCutBatches(Form1, kalvisto::journalFolder());
-    return QApplication::exec();
+    return application.run();
 }

@@ -1,57 +1,29 @@
-// The signals that end a session, and an exit in the middle of a batch.
+// The signals that end a session, and the program's end after the batch they stopped.
 #include "app/session_signals.h"
 
-#include "commands/recovery.h"
-#include "engine/batch_journal.h"
+#include "ui/texts.h"
 
-#include <QCoreApplication>
-#include <QSocketNotifier>
-
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #if !defined(_WIN32)
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 #endif
 
 namespace kalvisto {
 
 namespace {
 
-// Writes nowhere: with the display gone, nobody reads the lines of an exit.
-class NoLog final : public MessageLog {
-public:
-    void empty() override { }
-    void appendLine(std::string_view) override { }
-};
-
-void endBatchAtExit()
-{
-    std::optional<JournalContent> content = runningBatchContent();
-    if (!content)
-        return;
-    // Between two renames here, so the files are where the journal says. As "Interrompre" would: a batch in
-    // phase one gives the names back, one in phase two finishes, one already stopped ends as it was ending.
-    NoLog log;
-    endCutBatchAsStopped(*content, log);
-    forgetRunningBatch();
-    // With the status Qt's exit gives, and before the destructors of the objects made since the program
-    // started, which the batch's own code, still on the stack, might otherwise meet.
-    std::_Exit(EXIT_FAILURE);
-}
-
 #if !defined(_WIN32)
-int wakeUp[2] = { -1, -1 };
+// What the signal handlers reach: a handler takes no argument. Set while the program lives.
+StopRequest* watched = nullptr;
 
 extern "C" void onSessionSignal(int signal)
 {
     const int saved = errno;
-    if (requestBatchStop()) {
-        // The event loop ends the program once the batch has ended.
-        const char byte = 1;
-        (void)::write(wakeUp[1], &byte, 1);
+    if (watched && watched->requestWhileRunning(StopRequest::Why::SessionEnds)) {
         errno = saved;
         return;
     }
@@ -67,22 +39,11 @@ extern "C" void onSessionSignal(int signal)
 
 } // namespace
 
-void handleSessionEnd(QCoreApplication& application)
+Program::Program(int& argc, char** argv)
+    : QApplication(argc, argv)
 {
-    std::atexit(endBatchAtExit);
-#if defined(_WIN32)
-    (void)application;
-#else
-    if (::pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(wakeUp[0], QSocketNotifier::Read, &application);
-    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
-        char bytes[64];
-        while (::read(wakeUp[0], bytes, sizeof bytes) > 0) { }
-        // Reached from the event loop only once the batch has ended, or from the progress dialog's handling
-        // of events during the batch: either way the loop ends after the handler that runs the batch.
-        QCoreApplication::exit(0);
-    });
+#if !defined(_WIN32)
+    watched = &stop_;
     struct sigaction action { };
     action.sa_handler = onSessionSignal;
     sigemptyset(&action.sa_mask);
@@ -90,6 +51,80 @@ void handleSessionEnd(QCoreApplication& application)
     for (const int signal : { SIGTERM, SIGHUP, SIGINT })
         (void)::sigaction(signal, &action, nullptr);
 #endif
+}
+
+Program::~Program()
+{
+#if !defined(_WIN32)
+    struct sigaction plain { };
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    for (const int signal : { SIGTERM, SIGHUP, SIGINT })
+        (void)::sigaction(signal, &plain, nullptr);
+    watched = nullptr;
+#endif
+}
+
+BatchProgressFactory Program::batchProgress()
+{
+    return [this](QWidget* window) {
+        return std::make_unique<BatchProgressDialog>(
+            window, BatchProgressDialog::kShowAfterMs, std::nullopt, &stop_);
+    };
+}
+
+int Program::run()
+{
+    if (stop_.endsProgram()) {
+        endIfAsked();
+        return 0;
+    }
+    return exec();
+}
+
+bool Program::notify(QObject* receiver, QEvent* event)
+{
+    // Counts the handlers under way, so that the end comes once the outermost one (the one that ran the
+    // batch, whose progress handled events inside it) is back.
+    struct Depth {
+        explicit Depth(int& depth)
+            : depth_(depth)
+        {
+            ++depth_;
+        }
+        ~Depth() { --depth_; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+        int& depth_;
+    };
+    bool handled = false;
+    {
+        const Depth inside(depth_);
+        handled = QApplication::notify(receiver, event);
+    }
+    if (depth_ == 0 && stop_.endsProgram())
+        endIfAsked();
+    return handled;
+}
+
+void Program::endIfAsked()
+{
+    switch (stop_.why()) {
+    case StopRequest::Why::None:
+    case StopRequest::Why::Interrompre:
+        return;
+    case StopRequest::Why::SessionEnds:
+        // The loop ends once this event is handled, and the program with it, its objects destroyed in order.
+        QCoreApplication::exit(0);
+        return;
+    case StopRequest::Why::DisplayLost:
+        // Nobody can see the window any more, and Qt ends the program at its next look at the connection,
+        // through exit(), whose destructors then run under a live application and its threads (seen, rarely,
+        // to end in an abort). The batch is over and its journal gone: the program ends here instead.
+        std::fwrite(texts::kDisplayLostLine.data(), 1, texts::kDisplayLostLine.size(), stderr);
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
 }
 
 } // namespace kalvisto

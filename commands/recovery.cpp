@@ -178,42 +178,6 @@ void recoverBatch(const JournalContent& content, RecoveryWay way, MessageLog& lo
     }
 }
 
-namespace {
-
-// The entries [first, end) of a cut batch, as a batch of their own whose phase one is over: all of them
-// attempted, and to be finished when kept is set.
-JournalContent slice(const JournalContent& content, std::uint64_t first, std::uint64_t end, bool kept)
-{
-    JournalContent part;
-    part.title = content.title;
-    part.entries.assign(content.entries.begin() + static_cast<std::ptrdiff_t>(first),
-        content.entries.begin() + static_cast<std::ptrdiff_t>(end));
-    part.phaseOneOver = true;
-    part.reached = end - first;
-    part.kept = kept ? part.reached : 0;
-    for (std::uint64_t index = first; index < end; ++index)
-        part.moved.push_back(index < content.moved.size() && content.moved[index]);
-    return part;
-}
-
-} // namespace
-
-void endCutBatchAsStopped(const JournalContent& content, MessageLog& log)
-{
-    if (!content.phaseOneOver) {
-        recoverBatch(content, RecoveryWay::GiveBack, log);
-        return;
-    }
-    const std::uint64_t reached = std::min<std::uint64_t>(content.reached, content.entries.size());
-    const std::uint64_t kept = std::min(content.kept, reached);
-    // In the batch's own order: the names beyond the kept run given back first, then phase two over the kept
-    // run, whose new names none of those given back stands in the way of.
-    if (kept < reached)
-        recoverBatch(slice(content, kept, reached, false), RecoveryWay::GiveBack, log);
-    if (kept != 0)
-        recoverBatch(slice(content, 0, kept, true), RecoveryWay::Finish, log);
-}
-
 void recoverAndForget(UnfinishedBatch& batch, RecoveryWay way, MessageLog& log)
 {
     recoverBatch(batch.content, way, log, &batch.claim);

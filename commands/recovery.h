@@ -39,12 +39,6 @@ enum class RecoveryWay { Finish, GiveBack };
 void recoverBatch(
     const JournalContent& content, RecoveryWay way, MessageLog& log, JournalClaim* claim = nullptr);
 
-// A batch cut while it runs, within this process (an exit in its middle), ended as the batch would have
-// ended itself after "Interrompre": before the end of phase one every file gets its old name back; afterwards
-// the entries phase two was to finish get their new names, the others the batch moved their old names, and
-// the entries it never came to stay as they are.
-void endCutBatchAsStopped(const JournalContent& content, MessageLog& log);
-
 // recoverBatch, then the journal removed.
 void recoverAndForget(UnfinishedBatch& batch, RecoveryWay way, MessageLog& log);
 

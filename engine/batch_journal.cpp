@@ -12,7 +12,6 @@
 #include "engine/rename_primitive.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,11 +38,6 @@ constexpr std::string_view kSetAsideEnd = ".illisible";
 constexpr std::string_view kUnfinishedEnd = ".journal.part";
 constexpr std::uint8_t kStartRecord = 1;
 constexpr std::uint8_t kPhaseOneOverRecord = 2;
-
-// Signal handlers read and write these, so they must be lock-free.
-std::atomic<bool> running { false };
-std::atomic<bool> stopRequested { false };
-static_assert(std::atomic<bool>::is_always_lock_free);
 
 std::uint64_t checksum(std::string_view bytes)
 {
@@ -303,7 +297,8 @@ public:
     JournalFile() = default;
     JournalFile(const JournalFile&) = delete;
     JournalFile& operator=(const JournalFile&) = delete;
-    ~JournalFile() { remove(); }
+    // Whatever unwinds the batch, the journal stays for the next start: only finish() removes it.
+    ~JournalFile() { close(); }
 
     // Creates the journal with bytes and flushes it, its name included, to the disk.
     bool create(const std::string& folder, const std::string& bytes)
@@ -336,6 +331,24 @@ public:
         }
     }
 
+    // The batch is over: the journal and the folders made for it go.
+    void finish() { remove(); }
+
+    // Lets the journal go, on the disk, for the next start to find; its lock goes with it.
+    void close()
+    {
+        if (!isOpen())
+            return;
+#if defined(_WIN32)
+        ::CloseHandle(handle_);
+        handle_ = nullptr;
+#else
+        ::close(fd_);
+        fd_ = -1;
+#endif
+    }
+
+private:
     // Removes the journal and the folders made for it.
     void remove()
     {
@@ -354,7 +367,6 @@ public:
         created_.clear();
     }
 
-private:
 #if defined(_WIN32)
     [[nodiscard]] bool isOpen() const
     {
@@ -462,8 +474,7 @@ private:
     std::vector<std::string> created_;
 };
 
-// Between the batch and the caller's progress: keeps the journal told, and turns a requested stop into
-// "Interrompre".
+// Between the batch and the caller's progress: keeps the journal told.
 class JournalledProgress final : public BatchProgress {
 public:
     JournalledProgress(BatchProgress* inner, JournalFile& journal)
@@ -474,10 +485,7 @@ public:
 
     bool carryOn(BatchPhase phase, std::uint64_t done, std::uint64_t total) override
     {
-        const bool carry = inner_ ? inner_->carryOn(phase, done, total) : true;
-        if (phase == BatchPhase::One && stopRequested.load())
-            return false;
-        return carry;
+        return inner_ ? inner_->carryOn(phase, done, total) : true;
     }
 
     [[nodiscard]] std::uint64_t reportEvery() const override
@@ -488,33 +496,11 @@ public:
     void phaseOneOver(std::uint64_t reached, std::uint64_t kept, const EntryRuns& moved) override
     {
         journal_.append(detail::encodeJournalPhaseOneOver(reached, kept, moved));
-        phaseOneOver_ = true;
-        reached_ = reached;
-        kept_ = kept;
-        moved_ = moved;
         if (inner_)
             inner_->phaseOneOver(reached, kept, moved);
     }
 
-    // What the journal says now.
-    void describe(JournalContent& content) const
-    {
-        content.phaseOneOver = phaseOneOver_;
-        content.reached = reached_;
-        content.kept = kept_;
-        content.moved.assign(content.entries.size(), false);
-        for (const auto& [first, end] : moved_) {
-            for (std::uint64_t index = first; index < end && index < reached_ && index < content.moved.size();
-                 ++index)
-                content.moved[index] = true;
-        }
-    }
-
 private:
-    bool phaseOneOver_ = false;
-    std::uint64_t reached_ = 0;
-    std::uint64_t kept_ = 0;
-    EntryRuns moved_;
     BatchProgress* inner_;
     JournalFile& journal_;
 };
@@ -603,11 +589,6 @@ std::optional<JournalContent> decodeJournal(std::string_view bytes)
     return content;
 }
 
-void forgetBatchStop() noexcept
-{
-    stopRequested.store(false);
-}
-
 } // namespace detail
 
 std::string journalFolder()
@@ -633,71 +614,16 @@ std::string journalFolder()
 #endif
 }
 
-bool batchRunning() noexcept
-{
-    return running.load();
-}
-
-bool requestBatchStop() noexcept
-{
-    if (!running.load())
-        return false;
-    stopRequested.store(true);
-    return true;
-}
-
-bool batchStopRequested() noexcept
-{
-    return stopRequested.load();
-}
-
-namespace {
-// The batch that runs now, for an exit in its middle.
-struct RunningBatch {
-    const Batch* batch = nullptr;
-    const JournalTitle* title = nullptr;
-    JournalFile* journal = nullptr;
-    const JournalledProgress* progress = nullptr;
-};
-RunningBatch current;
-} // namespace
-
 BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
     const FailureBlock& phaseTwo, BatchProgress* progress, EntryOutcomes outcomes, const JournalTitle& title)
 {
-    running.store(true);
-    BatchRun run;
-    {
-        JournalFile journal;
-        if (batch.size() != 0)
-            (void)journal.create(journalFolder(), detail::encodeJournalStart(title, batch));
-        JournalledProgress journalled(progress, journal);
-        current = { &batch, &title, &journal, &journalled };
-        run = runBatch(batch, log, phaseOne, phaseTwo, &journalled, outcomes);
-        current = {};
-    }
-    running.store(false);
+    JournalFile journal;
+    if (batch.size() != 0)
+        (void)journal.create(journalFolder(), detail::encodeJournalStart(title, batch));
+    JournalledProgress journalled(progress, journal);
+    const BatchRun run = runBatch(batch, log, phaseOne, phaseTwo, &journalled, outcomes);
+    journal.finish();
     return run;
-}
-
-std::optional<JournalContent> runningBatchContent()
-{
-    if (!current.batch)
-        return std::nullopt;
-    JournalContent content;
-    content.title = *current.title;
-    const std::uint64_t total = current.batch->size();
-    content.entries.resize(total);
-    for (std::uint64_t index = 0; index < total; ++index)
-        current.batch->entryAt(index, content.entries[index]);
-    current.progress->describe(content);
-    return content;
-}
-
-void forgetRunningBatch()
-{
-    if (current.journal)
-        current.journal->remove();
 }
 
 std::vector<std::string> journalsIn(const std::string& folder)

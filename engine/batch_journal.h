@@ -1,9 +1,6 @@
 // The journal of a running batch: a small file in the user's state folder, written and flushed before the
 // first rename and removed when the batch ends, so that a batch cut short by a kill, a logout or a power cut
 // can be finished or given back at the next start. Outside a batch nothing of it is on disk.
-//
-// Also the batch's side of the signals that end a session: while a batch runs, a stop requested from a signal
-// handler acts as "Interrompre".
 #pragma once
 
 #include "engine/batch_rename.h"
@@ -46,25 +43,11 @@ struct JournalContent {
 [[nodiscard]] std::string journalFolder();
 
 // runBatch with its journal in journalFolder(): written and flushed before the first rename, told when phase
-// one is over, removed at the end, also after a stop. A journal that cannot be written does not stop the
-// batch, which then runs as it always did. While it runs, a stop requested through requestBatchStop() ends
-// phase one as "Interrompre" would.
+// one is over, and removed once runBatch has returned. Whatever unwinds the batch instead (a throw out of a
+// progress, memory run out) leaves the journal on disk, for the next start to finish or give back. A journal
+// that cannot be written does not stop the batch, which then runs as it always did.
 BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
     const FailureBlock& phaseTwo, BatchProgress* progress, EntryOutcomes outcomes, const JournalTitle& title);
-
-// The signals' side, all safe to call from a signal handler. batchRunning tells whether a journalled batch
-// runs now; requestBatchStop asks it to stop and returns whether one was running to take the request.
-[[nodiscard]] bool batchRunning() noexcept;
-bool requestBatchStop() noexcept;
-// Whether a stop was requested through requestBatchStop since the program started: the program ends once
-// that batch is over.
-[[nodiscard]] bool batchStopRequested() noexcept;
-
-// For an exit of the program in the middle of a batch (a platform that ends the program when its display
-// connection is lost): what the journal of the running batch holds now, taken from memory, or nothing when no
-// batch runs; and, once the caller has brought the files to one naming, the journal removed.
-[[nodiscard]] std::optional<JournalContent> runningBatchContent();
-void forgetRunningBatch();
 
 // The journals of folder, by path, sorted. A journal that its ended process never finished writing (its batch
 // renamed nothing) is removed on the way.
@@ -117,8 +100,6 @@ namespace detail {
 [[nodiscard]] std::string encodeJournalPhaseOneOver(
     std::uint64_t reached, std::uint64_t kept, const EntryRuns& moved);
 [[nodiscard]] std::optional<JournalContent> decodeJournal(std::string_view bytes);
-// Tests only: forgets a stop requested through requestBatchStop.
-void forgetBatchStop() noexcept;
 } // namespace detail
 
 } // namespace kalvisto

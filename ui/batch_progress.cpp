@@ -1,7 +1,6 @@
 // The progress dialog of a long batch.
 #include "ui/batch_progress.h"
 
-#include "engine/batch_journal.h"
 #include "ui/shown_text.h"
 #include "ui/texts.h"
 
@@ -14,8 +13,6 @@
 #include <xcb/xcb.h>
 #endif
 
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 
 namespace kalvisto {
@@ -83,24 +80,22 @@ private:
 } // namespace
 
 BatchProgressDialog::BatchProgressDialog(
-    QWidget* window, int showAfterMs, std::optional<std::uint64_t> stopAfter)
+    QWidget* window, int showAfterMs, std::optional<std::uint64_t> stopAfter, StopRequest* stop)
     : window_(window)
     , showAfterMs_(showAfterMs)
     , stopAfter_(stopAfter)
+    , stop_(stop ? *stop : ownStop_)
+    , running_(stop_)
 {
 }
 
-BatchProgressDialog::~BatchProgressDialog()
+BatchProgressDialog::~BatchProgressDialog() = default;
+
+bool BatchProgressDialog::stopAsked()
 {
-    if (!displayLost_)
-        return;
-    // The batch this dialog followed is over, its journal gone, and nobody can see the window any more: the
-    // program ends here, with the status Qt's X11 platform gives a broken connection. Left to Qt, that end
-    // comes at the next look at the connection, through exit(), whose destructors then run under a live
-    // application and its threads; that was seen, rarely, to end in an abort instead.
-    std::fwrite(texts::kDisplayLostLine.data(), 1, texts::kDisplayLostLine.size(), stderr);
-    std::fflush(stderr);
-    std::_Exit(EXIT_FAILURE);
+    if (dialog_ && dialog_->wasCanceled())
+        stop_.request(StopRequest::Why::Interrompre);
+    return stop_.requested();
 }
 
 std::uint64_t BatchProgressDialog::reportEvery() const
@@ -140,7 +135,7 @@ bool BatchProgressDialog::carryOn(std::uint64_t done, std::uint64_t total)
     dialog_->setLabelText(label);
     const std::uint64_t part = total == 0 ? 0 : done * 2 * kStepsPerPhase / total;
     dialog_->setValue(static_cast<int>(part));
-    if (dialog_->wasCanceled()) {
+    if (stopAsked()) {
         interrupted_ = true;
         return false;
     }
@@ -151,9 +146,11 @@ bool BatchProgressDialog::carryOn(BatchPhase phase, std::uint64_t done, std::uin
 {
     const bool phaseTwo = phase == BatchPhase::Two;
     // With the display gone the dialog is never touched again: phase one stops as the button would stop it,
-    // the rest of the batch runs unseen, and the program ends once the batch is over (see the destructor).
+    // the rest of the batch runs unseen, and the program ends once the batch is over (app/, which owns the
+    // stop).
     if (displayLost_ || displayLost()) {
         displayLost_ = true;
+        stop_.request(StopRequest::Why::DisplayLost);
         if (!phaseTwo)
             interrupted_ = true;
         return phaseTwo;
@@ -173,7 +170,7 @@ bool BatchProgressDialog::carryOn(BatchPhase phase, std::uint64_t done, std::uin
     // "Interrompre" arrives.
     dialog_->setValue(barValue(phase, done, total));
     // A signal that ends the session stops the batch as the button does.
-    if (!phaseTwo && (dialog_->wasCanceled() || batchStopRequested())) {
+    if (!phaseTwo && stopAsked()) {
         interrupted_ = true;
         return false;
     }

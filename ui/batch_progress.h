@@ -2,11 +2,13 @@
 // noticed, and whose button "Interrompre" stops phase one before its next entry. The engine then finishes the
 // entries already attempted, so an interrupted batch leaves no file under its temporary name. A sort of the
 // source that reads the pictures' dates reports to the same dialog; "Interrompre" stops it before the list
-// changes. A lost display stops phase one the same way.
+// changes. A lost display stops phase one the same way, and so does the program's stop (a signal that ends
+// the session): the dialog reads it at each report and marks a batch as running for its own life.
 #pragma once
 
 #include "commands/source_order.h"
 #include "engine/batch_rename.h"
+#include "engine/stop_request.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,9 +27,10 @@ public:
     static constexpr int kShowAfterMs = 500;
 
     // stopAfter, for tests: phase one stops once that many entries are attempted, as if "Interrompre" had
-    // been pressed then; the engine reports every entry to make it exact.
-    explicit BatchProgressDialog(
-        QWidget* window, int showAfterMs = kShowAfterMs, std::optional<std::uint64_t> stopAfter = {});
+    // been pressed then; the engine reports every entry to make it exact. stop is the program's; without it
+    // the dialog has one of its own, which only its button and a lost display set.
+    explicit BatchProgressDialog(QWidget* window, int showAfterMs = kShowAfterMs,
+        std::optional<std::uint64_t> stopAfter = {}, StopRequest* stop = nullptr);
     ~BatchProgressDialog() override;
     BatchProgressDialog(const BatchProgressDialog&) = delete;
     BatchProgressDialog& operator=(const BatchProgressDialog&) = delete;
@@ -44,6 +47,8 @@ public:
 private:
     void makeDialog(const QString& label);
 
+    [[nodiscard]] bool stopAsked();
+
     QWidget* window_;
     int showAfterMs_;
     std::optional<std::uint64_t> stopAfter_;
@@ -51,6 +56,9 @@ private:
     BatchPhase phase_ = BatchPhase::One;
     bool interrupted_ = false;
     bool displayLost_ = false;
+    StopRequest ownStop_;
+    StopRequest& stop_;
+    StopRequest::Running running_;
 };
 
 // Makes the progress of one batch, modal to window. Tests make theirs to show the dialog at once or to stop

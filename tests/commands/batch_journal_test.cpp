@@ -30,7 +30,6 @@ constexpr const char* kStateVariable = "XDG_STATE_HOME";
 // The journals of the tests go to a folder of their own, as they do for the program's user.
 class JournalTest : public ::testing::Test {
 protected:
-    void TearDown() override { kalvisto::detail::forgetBatchStop(); }
     [[nodiscard]] std::string journals() const { return state_.at("kalvisto"); }
 
     TempFolder state_;
@@ -119,30 +118,43 @@ TEST_F(JournalTest, IsRemovedAfterAStopAndNotWrittenForAnEmptyBatch)
     EXPECT_FALSE(state_.exists("kalvisto"));
 }
 
-TEST_F(JournalTest, AStopRequestedAsBySignalActsAsInterrompreAndIsIgnoredOutsideABatch)
+// A throw out of the batch (a progress that fails, memory that runs out) is no end of the batch: the journal
+// stays for the next start, which brings every file to one naming either way.
+TEST_F(JournalTest, StaysWhenTheBatchThrowsInEitherPhaseAndTheRecoveryMakesTheFolderWhole)
 {
-    EXPECT_FALSE(kalvisto::requestBatchStop());
-    EXPECT_FALSE(kalvisto::batchStopRequested());
-    const auto entries = shift(folder_, 6);
-    const kalvisto::EntryListBatch batch(entries);
-    Watch signalAtTwo([](kalvisto::BatchPhase phase, std::uint64_t done) {
-        EXPECT_TRUE(kalvisto::batchRunning());
-        if (phase == kalvisto::BatchPhase::One && done == 2) {
-            EXPECT_TRUE(kalvisto::requestBatchStop());
+    struct Failed { };
+    for (const kalvisto::BatchPhase phase : { kalvisto::BatchPhase::One, kalvisto::BatchPhase::Two }) {
+        for (const kalvisto::RecoveryWay way :
+            { kalvisto::RecoveryWay::Finish, kalvisto::RecoveryWay::GiveBack }) {
+            const bool finish = way == kalvisto::RecoveryWay::Finish;
+            SCOPED_TRACE(std::string(phase == kalvisto::BatchPhase::One ? "phase one, " : "phase two, ")
+                + (finish ? "finished" : "given back"));
+            TempFolder folder;
+            const auto entries = shift(folder, 4);
+            const kalvisto::EntryListBatch batch(entries);
+            Watch throwAtTwo([phase](kalvisto::BatchPhase now, std::uint64_t done) {
+                if (now == phase && done == 2)
+                    throw Failed {};
+                return true;
+            });
+            kalvisto::LineLog log;
+            EXPECT_THROW((void)kalvisto::runJournalledBatch(batch, log, kalvisto::kNumberingPhaseOne,
+                             kalvisto::kNumberingPhaseTwo, &throwAtTwo, kalvisto::EntryOutcomes::Forget, {}),
+                Failed);
+
+            kalvisto::StartUpJournals found = kalvisto::findUnfinishedBatches(journals());
+            ASSERT_EQ(found.unfinished.size(), 1U);
+            kalvisto::recoverAndForget(found.unfinished[0], way, log);
+            std::set<std::string> expected;
+            for (int file = 0; file < 4; ++file) {
+                const std::string name = "f" + std::to_string(finish ? file + 1 : file);
+                expected.insert(name);
+                EXPECT_EQ(folder.read(name), "file " + std::to_string(file));
+            }
+            EXPECT_EQ(folder.names(), expected);
+            EXPECT_FALSE(state_.exists("kalvisto"));
         }
-        return true;
-    });
-    kalvisto::LineLog log;
-    const kalvisto::BatchRun run = kalvisto::runJournalledBatch(batch, log, kalvisto::kNumberingPhaseOne,
-        kalvisto::kNumberingPhaseTwo, &signalAtTwo, kalvisto::EntryOutcomes::Forget, {});
-    EXPECT_TRUE(run.interrupted);
-    EXPECT_TRUE(kalvisto::batchStopRequested());
-    EXPECT_FALSE(kalvisto::batchRunning());
-    // A shift by one cannot keep a part: every file has its old name back, none is left under ".temp".
-    std::set<std::string> expected;
-    for (int file = 0; file < 6; ++file)
-        expected.insert("f" + std::to_string(file));
-    EXPECT_EQ(folder_.names(), expected);
+    }
 }
 
 // A journal with a few entries, a stop's record and a path of every shape the encoding shares.

@@ -103,55 +103,6 @@ TEST(Recovery, BothWaysFromEveryKindOfCutLeaveEveryFileOnceUnderOneNaming)
 
 // A batch cut by an exit of its own process ends as the batch would have ended itself after "Interrompre":
 // finishing it all, as a journal read at the next start may, would rename files the batch never came to.
-TEST(Recovery, ABatchCutInItsOwnProcessEndsAsItsStopWould)
-{
-    struct Case {
-        const char* what;
-        Names left;
-        bool phaseOneOver;
-        std::uint64_t reached;
-        std::uint64_t kept;
-        std::vector<bool> moved;
-        Names ended;
-    };
-    const Names old { { "a0", 0 }, { "a1", 1 }, { "a2", 2 }, { "a3", 3 } };
-    const std::vector<bool> threeMoved { true, true, true, false };
-    const Case cases[] = {
-        { "in phase one", { { "a2", 2 }, { "a3", 3 }, { "b0.temp", 0 }, { "b1.temp", 1 } }, false, 0, 0, {},
-            old },
-        { "in phase two", { { "b0", 0 }, { "b1", 1 }, { "b2.temp", 2 }, { "b3.temp", 3 } }, true, 4, 4,
-            { true, true, true, true }, { { "b0", 0 }, { "b1", 1 }, { "b2", 2 }, { "b3", 3 } } },
-        // Three entries attempted, one kept: file 1 has its name back already, file 3 was never moved.
-        { "giving back after a stop", { { "a1", 1 }, { "a3", 3 }, { "b0.temp", 0 }, { "b2.temp", 2 } }, true,
-            3, 1, threeMoved, { { "a1", 1 }, { "a2", 2 }, { "a3", 3 }, { "b0", 0 } } },
-        { "finishing the kept run after a stop", { { "a2", 2 }, { "a3", 3 }, { "b0", 0 }, { "b1.temp", 1 } },
-            true, 3, 2, threeMoved, { { "a2", 2 }, { "a3", 3 }, { "b0", 0 }, { "b1", 1 } } },
-    };
-    for (const Case& cut : cases) {
-        SCOPED_TRACE(cut.what);
-        const TempFolder folder;
-        for (const auto& [name, file] : cut.left)
-            folder.write(name, std::to_string(file));
-        kalvisto::JournalContent content;
-        content.title = { kalvisto::JournalCommand::PatternRenaming, folder.path(), "" };
-        for (int file = 0; file < 4; ++file) {
-            const std::string final = folder.at("b" + std::to_string(file));
-            content.entries.push_back({ folder.at("a" + std::to_string(file)), final + ".temp", final });
-        }
-        content.phaseOneOver = cut.phaseOneOver;
-        content.reached = cut.reached;
-        content.kept = cut.kept;
-        content.moved = cut.moved;
-        kalvisto::LineLog log;
-        kalvisto::endCutBatchAsStopped(content, log);
-        Names found;
-        for (const std::string& name : folder.names())
-            found.emplace_back(name, std::stoi(folder.read(name)));
-        EXPECT_EQ(found, cut.ended);
-        EXPECT_TRUE(log.lines.empty());
-    }
-}
-
 TEST(Recovery, AFileUnderTwoNamesKeepsOneOfThem)
 {
     for (const auto way : { kalvisto::RecoveryWay::Finish, kalvisto::RecoveryWay::GiveBack }) {

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void progressStaysHiddenForAShortBatch();
     void interruptStopsPhaseOneOnly();
     void escapeAndCloseNeverUncoverTheWindow();
+    void theProgramsStopReachesOnlyABatchUnderWay();
 };
 
 void BatchFeedbackTest::everyLineEndsWithALineBreak()
@@ -191,6 +192,35 @@ void BatchFeedbackTest::escapeAndCloseNeverUncoverTheWindow()
     QVERIFY(dialog->isVisible());
     QCOMPARE(QApplication::activeModalWidget(), dialog);
     QVERIFY(!progress.interrupted());
+}
+
+// The program's stop, as a signal that ends the session asks it: taken only while a batch's progress lives,
+// it stops phase one and stays for the program's end, where "Interrompre" is over with its batch.
+void BatchFeedbackTest::theProgramsStopReachesOnlyABatchUnderWay()
+{
+    using Why = kalvisto::StopRequest::Why;
+    kalvisto::StopRequest stop;
+    QVERIFY(!stop.requestWhileRunning(Why::SessionEnds));
+    QVERIFY(!stop.requested());
+    QWidget window;
+    {
+        BatchProgressDialog progress(&window, 0, 2, &stop);
+        QVERIFY(progress.carryOn(BatchPhase::One, 0, 10));
+        QVERIFY(!progress.carryOn(BatchPhase::One, 2, 10));
+        QVERIFY(progress.carryOn(BatchPhase::Two, 0, 2));
+        QCOMPARE(stop.why(), Why::Interrompre);
+    }
+    QVERIFY(!stop.requested());
+    {
+        BatchProgressDialog progress(&window, 0, std::nullopt, &stop);
+        QVERIFY(progress.carryOn(BatchPhase::One, 0, 10));
+        QVERIFY(stop.requestWhileRunning(Why::SessionEnds));
+        QVERIFY(!progress.carryOn(BatchPhase::One, 1, 10));
+        QVERIFY(progress.interrupted());
+        QVERIFY(progress.carryOn(BatchPhase::Two, 0, 1));
+    }
+    QVERIFY(stop.endsProgram());
+    QVERIFY(!stop.batchRunning());
 }
 
 int main(int argc, char* argv[])

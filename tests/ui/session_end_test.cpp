@@ -4,9 +4,10 @@
 // - by SIGTERM (a logout), SIGHUP or SIGINT: the batch must stop as "Interrompre" does, leave no ".temp" name
 //   and no journal, and the program end with status 0. Outside a batch SIGTERM ends the program at once.
 // - by the loss of its display (its X server killed): the batch must end the same way, after which the
-// program
-//   ends with status 1, the status Qt's X11 platform gives a broken connection. The batch's progress alone,
-//   on a display lost between two reports, must stop phase one without handling an event.
+//   program ends with status 1, the status Qt's X11 platform gives a broken connection; or, where Qt met the
+//   broken connection first and ended the program in the middle of the batch, the journal must be there for
+//   the next start. The batch's progress alone, on a display lost between two reports, must stop phase one
+//   without handling an event.
 // - by SIGKILL: the files stay where the kill found them, and the next start must ask about the batch, offer
 //   both ways out, and leave every file under its new name or every file under its old name.
 #include "app/session_signals.h"
@@ -105,9 +106,8 @@ extern "C" void tellAbort(int signal)
     int argc = 1;
     char name[] = "kalvisto";
     char* argv[] = { name, nullptr };
-    QApplication application(argc, argv);
-    kalvisto::handleSessionEnd(application);
-    kalvisto::TForm1 window;
+    kalvisto::Program application(argc, argv);
+    kalvisto::TForm1 window(application.batchProgress());
     window.show();
     QString chosen = QString::fromStdString(place.files);
     window.DirectoryEdit1AcceptDirectory(&window, chosen);
@@ -122,7 +122,7 @@ extern "C" void tellAbort(int signal)
     window.EditFin2->setText(".jpg");
     if (batch)
         QTimer::singleShot(0, &window, [&window] { window.ButtonRenommerClick(&window); });
-    const int status = QApplication::exec();
+    const int status = application.run();
     std::_Exit(status == 0 ? 0 : 4);
 }
 
@@ -475,10 +475,21 @@ TEST_P(DisplayLoss, EndsTheBatchAsInterrompreThenTheProgram)
                                    << ", saying: " << said;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     // The program's own line once the batch is over; Qt's, when Qt saw the broken connection in the middle of
-    // the batch and its exit ended the batch through the program's handler.
-    EXPECT_TRUE(said.find("la connexion à l'écran est perdue") != std::string::npos
-        || said.find("The X11 connection broke") != std::string::npos)
-        << said;
+    // the batch and ended the program there, leaving the batch to its journal.
+    const bool ownEnd = said.find("la connexion à l'écran est perdue") != std::string::npos;
+    EXPECT_TRUE(ownEnd || said.find("The X11 connection broke") != std::string::npos) << said;
+    if (!ownEnd) {
+        ASSERT_TRUE(waitForJournal()) << "Qt ended the batch and no journal is left";
+        const Place offscreen = place();
+        Child next([&offscreen] { runNextStart(offscreen, kalvisto::RecoveryAnswer::GiveBack); });
+        ASSERT_TRUE(next.started());
+        const int answered = next.reap();
+        ASSERT_TRUE(WIFEXITED(answered));
+        EXPECT_EQ(WEXITSTATUS(answered), kAnswered);
+        expectOneNaming(Naming::Old);
+        EXPECT_FALSE(fs::exists(journals()));
+        return;
+    }
 
     const Naming found = namingFound();
     expectOneNaming(found);
