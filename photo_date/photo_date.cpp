@@ -2,6 +2,7 @@
 // does not read simply has no date, and nothing of exiv2 reaches the callers, not even its log messages.
 #include "photo_date.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <exception>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +37,9 @@ void setUpExiv2()
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
         Exiv2::LogMsg::setHandler(nullptr);
         Exiv2::enableBMFF(true);
+        // The XMP toolkit sets itself up on first use, which is not safe from several threads at once: the
+        // sort reads files on every core.
+        Exiv2::XmpParser::initialize();
     });
 }
 
@@ -293,6 +298,32 @@ std::optional<PhotoDate> readPhotoDate(const std::string& path)
 std::optional<PhotoDate> readPhotoDate(const std::uint8_t* data, std::size_t size, FileBytes bytes)
 {
     return readStart(data, size, bytes).date;
+}
+
+Orientation readOrientation(const std::uint8_t* segment, std::size_t size)
+{
+    constexpr std::string_view kExifMark("Exif\0\0", 6);
+    if (segment == nullptr || size <= kExifMark.size()
+        || std::string_view(reinterpret_cast<const char*>(segment), kExifMark.size()) != kExifMark)
+        return Orientation::AsStored;
+    setUpExiv2();
+    try {
+        // Only the segment's TIFF structure, decoded straight from the decoder's own copy of it: no file is
+        // opened a second time.
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, segment + kExifMark.size(),
+            static_cast<std::uint32_t>(std::min<std::size_t>(size - kExifMark.size(), UINT32_MAX)));
+        static const Exiv2::ExifKey kOrientation("Exif.Image.Orientation");
+        const auto found = exif.findKey(kOrientation);
+        if (found == exif.end() || found->count() != 1)
+            return Orientation::AsStored;
+        const long value = found->toLong();
+        if (value < 1 || value > 8)
+            return Orientation::AsStored;
+        return static_cast<Orientation>(value);
+    } catch (const std::exception&) {
+        return Orientation::AsStored;
+    }
 }
 
 } // namespace kalvisto

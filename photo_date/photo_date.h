@@ -50,4 +50,24 @@ enum class FileBytes {
 [[nodiscard]] std::optional<PhotoDate> photoDateOf(
     std::string_view dateTime, std::string_view subSeconds, std::string_view offset);
 
+// How a picture's stored pixels are turned to be seen upright, as its EXIF Orientation tells: 1 as stored,
+// 2 mirrored left to right, 3 turned half a turn, 4 mirrored top to bottom, 5 mirrored across the diagonal
+// from the top left, 6 turned a quarter clockwise, 7 mirrored across the other diagonal, 8 turned a quarter
+// counter-clockwise.
+enum class Orientation : std::uint8_t {
+    AsStored = 1,
+    Mirrored = 2,
+    HalfTurn = 3,
+    MirroredUpsideDown = 4,
+    Transposed = 5,
+    QuarterClockwise = 6,
+    Transversed = 7,
+    QuarterCounterClockwise = 8,
+};
+
+// The orientation in the contents of a JPEG file's EXIF segment (what follows its marker and length: "Exif",
+// two NULs, then the TIFF structure). AsStored without the tag, with a value outside 1 to 8, or with metadata
+// that does not read; never throws.
+[[nodiscard]] Orientation readOrientation(const std::uint8_t* segment, std::size_t size);
+
 } // namespace kalvisto

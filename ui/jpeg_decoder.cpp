@@ -5,13 +5,17 @@
 // ordinary frames.
 #include "ui/jpeg_decoder.h"
 
+#include "photo_date/photo_date.h"
+
 #include <QImage>
+#include <QTransform>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -138,6 +142,8 @@ bool readHeader(Reader& reader)
         jpeg_stdio_src(&reader.info, reader.file());
     else
         jpeg_mem_src(&reader.info, reader.data(), static_cast<unsigned long>(reader.size()));
+    // The EXIF segment, kept by the decoder as it reads the header, holds the picture's orientation.
+    jpeg_save_markers(&reader.info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&reader.info, TRUE);
     return true;
 }
@@ -191,6 +197,56 @@ bool readPicture(Reader& reader, unsigned char* bits, std::ptrdiff_t bytesPerLin
     return true;
 }
 
+// The orientation the first EXIF segment of the header tells.
+Orientation orientationOf(const jpeg_decompress_struct& info)
+{
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1 || marker->data_length < 6
+            || std::memcmp(marker->data, "Exif\0\0", 6) != 0)
+            continue;
+        return readOrientation(marker->data, marker->data_length);
+    }
+    return Orientation::AsStored;
+}
+
+bool turnsAQuarter(Orientation orientation)
+{
+    return orientation >= Orientation::Transposed;
+}
+
+QSize transposed(QSize size, Orientation orientation)
+{
+    return turnsAQuarter(orientation) ? size.transposed() : size;
+}
+
+// The stored pixels turned upright. Quarter turns go through Qt's exact rotations, which move pixels
+// without resampling.
+QImage upright(QImage image, Orientation orientation)
+{
+    const auto turned = [](const QImage& picture, qreal degrees) {
+        return picture.transformed(QTransform().rotate(degrees));
+    };
+    switch (orientation) {
+    case Orientation::AsStored:
+        return image;
+    case Orientation::Mirrored:
+        return image.mirrored(true, false);
+    case Orientation::HalfTurn:
+        return image.mirrored(true, true);
+    case Orientation::MirroredUpsideDown:
+        return image.mirrored(false, true);
+    case Orientation::Transposed:
+        return turned(image.mirrored(true, false), 270);
+    case Orientation::QuarterClockwise:
+        return turned(image, 90);
+    case Orientation::Transversed:
+        return turned(image.mirrored(true, false), 90);
+    case Orientation::QuarterCounterClockwise:
+        return turned(image, 270);
+    }
+    return image;
+}
+
 // What both entry points share once the reader has its source.
 DecodedPicture decode(Reader& reader, const NeededSize& neededSize, std::uint64_t maxPixels)
 {
@@ -202,7 +258,9 @@ DecodedPicture decode(Reader& reader, const NeededSize& neededSize, std::uint64_
     if (width * height > maxPixels)
         throw std::runtime_error("Image too big: " + std::to_string(width) + " x " + std::to_string(height)
             + " pixels, more than the " + std::to_string(maxPixels) + " pixels a preview decodes");
-    const QSize fullSize(static_cast<int>(width), static_cast<int>(height));
+    const QSize storedSize(static_cast<int>(width), static_cast<int>(height));
+    const Orientation orientation = orientationOf(reader.info);
+    const QSize fullSize = transposed(storedSize, orientation);
 
     J_COLOR_SPACE colourSpace = JCS_RGB;
     QImage::Format format = QImage::Format_RGB888;
@@ -219,7 +277,7 @@ DecodedPicture decode(Reader& reader, const NeededSize& neededSize, std::uint64_
         break;
     }
 
-    const QSize needed = neededSize(fullSize);
+    const QSize needed = transposed(neededSize(fullSize), orientation);
     if (!startDecompress(reader, colourSpace, static_cast<JDIMENSION>(std::max(needed.width(), 0)),
             static_cast<JDIMENSION>(std::max(needed.height(), 0))))
         reader.fail();
@@ -231,7 +289,7 @@ DecodedPicture decode(Reader& reader, const NeededSize& neededSize, std::uint64_
     std::vector<JSAMPLE> cmykRow(colourSpace == JCS_CMYK ? std::size_t { reader.info.output_width } * 4 : 0);
     if (!readPicture(reader, image.bits(), image.bytesPerLine(), cmykRow.empty() ? nullptr : cmykRow.data()))
         reader.fail();
-    return { std::move(image), fullSize };
+    return { upright(std::move(image), orientation), fullSize };
 }
 
 } // namespace

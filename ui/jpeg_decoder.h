@@ -14,9 +14,11 @@
 namespace kalvisto {
 
 struct DecodedPicture {
-    // The decoded pixels, at the chosen scale: Format_Grayscale8 for a grayscale file, Format_RGB888 else.
+    // The decoded pixels, at the chosen scale and turned upright as the file's EXIF orientation tells:
+    // Format_Grayscale8 for a grayscale file, Format_RGB888 else.
     QImage image;
-    // The picture's size as the file gives it, from which the drawn geometry is computed.
+    // The picture's full size upright (the file's width and height swapped where the orientation turns it a
+    // quarter), from which the drawn geometry is computed.
     QSize fullSize;
 };
 
@@ -32,12 +34,13 @@ inline constexpr std::uint64_t kMaxPicturePixels = 200'000'000;
 using NeededSize = std::function<QSize(QSize fullSize)>;
 
 // Decodes the JPEG file at path (bytes, as the file system names it; UTF-8 on Windows) at the smallest
-// scale of 1/8, 2/8, ... 8/8 whose output covers neededSize(full size), or at full size when none smaller
-// does. Throws std::runtime_error with "Unable to open file "<path>"" when the file cannot be opened, with
-// the decoder's own message when the file holds no picture it can read, and with a message that gives the
-// picture's size when its header announces more than kMaxPicturePixels pixels. Warnings are ignored: a file
-// that ends too early gives a picture with its missing part filled in. The file is closed before this
-// returns, on every path.
+// scale of 1/8, 2/8, ... 8/8 whose output, turned upright, covers neededSize(full size upright), or at full
+// size when none smaller does. The orientation is read from the EXIF segment the decoder reads anyway; a
+// file without one, or with a damaged one, is shown as stored. Throws std::runtime_error with "Unable to open
+// file "<path>"" when the file cannot be opened, with the decoder's own message when the file holds no
+// picture it can read, and with a message that gives the picture's size when its header announces more than
+// kMaxPicturePixels pixels. Warnings are ignored: a file that ends too early gives a picture with its missing
+// part filled in. The file is closed before this returns, on every path.
 [[nodiscard]] DecodedPicture decodeJpeg(const std::string& path, const NeededSize& neededSize);
 
 // The same for the bytes of a JPEG file held in memory, which are only read while this runs; pictures of

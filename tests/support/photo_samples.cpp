@@ -134,6 +134,8 @@ std::string tiffStructure(const TiffWriter& writer, std::string head, std::vecto
     const ExifTexts& texts, const std::string& trailing = {}, std::uint16_t dataTag = 0)
 {
     first.push_back(ascii(0x010F, texts.make));
+    if (texts.orientation != 0)
+        first.push_back({ 0x0112, kShort, 1, writer.shortValue(texts.orientation) });
     first.push_back(ascii(0x0110, texts.make + " 1"));
     first.push_back({ 0x8769, kLong, 1, writer.longValue(0) });
     std::sort(first.begin(), first.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
@@ -200,7 +202,11 @@ std::string jpegFile()
 
 std::string jpegFile(const std::string& exif)
 {
-    std::string picture = jpegFile();
+    return withExif(jpegFile(), exif);
+}
+
+std::string withExif(std::string picture, const std::string& exif)
+{
     const std::size_t length = 2 + 6 + exif.size();
     std::string segment = "\xFF\xE1";
     segment += static_cast<char>((length >> 8) & 0xFF);

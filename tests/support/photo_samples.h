@@ -3,6 +3,7 @@
 // holds what exiv2 looks at and little more.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kalvisto::testing {
@@ -13,6 +14,7 @@ struct ExifTexts {
     std::string subSeconds; // SubSecTimeOriginal
     std::string offset; // OffsetTimeOriginal, "+HH:MM"
     std::string make = "Kalvisto"; // the camera's maker
+    std::uint16_t orientation = 0; // Orientation of the first image directory; 0 leaves it out
 };
 
 enum class ByteOrder { Little, Big };
@@ -24,6 +26,8 @@ enum class ByteOrder { Little, Big };
 // A baseline JPEG file of 8 x 8 grey pixels; with an EXIF block, that block in its APP1 segment.
 [[nodiscard]] std::string jpegFile();
 [[nodiscard]] std::string jpegFile(const std::string& exif);
+// Any JPEG file with an EXIF block put in an APP1 segment right after its start of image.
+[[nodiscard]] std::string withExif(std::string jpeg, const std::string& exif);
 
 enum class RawKind {
     Tiff, // a TIFF file of raw sensor data with its maker's tags, as NEF, ARW and DNG files are

@@ -2,6 +2,7 @@
 // real temporary folders: where the picture lands in the box, pixel by pixel; which files load and how the
 // others fail; colours of every kind of JPEG; the scale a large picture is held at; headers that announce too
 // many pixels; files left closed.
+#include "tests/support/photo_samples.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/jpeg_bytes.h"
 #include "ui/jpeg_decoder.h"
@@ -187,6 +188,8 @@ private Q_SLOTS:
     void paintsFromTheTopLeftAtTheDrawnSize_data();
     void paintsFromTheTopLeftAtTheDrawnSize();
     void clearShowsOnlyTheBackground();
+    void exifOrientationTurnsThePicture_data();
+    void exifOrientationTurnsThePicture();
     void coloursOfEveryKindOfJpeg_data();
     void coloursOfEveryKindOfJpeg();
     void holdsOnlyTheScaleItDraws_data();
@@ -278,6 +281,84 @@ void PictureTest::clearShowsOnlyTheBackground()
     QImage background(kBox, QImage::Format_RGB32);
     background.fill(kBackground);
     QCOMPARE(view.pixels(), background);
+}
+
+void PictureTest::exifOrientationTurnsThePicture_data()
+{
+    // The corners of the stored picture: top left R(ed), top right Y(ellow), bottom left B(lue), bottom
+    // right W(hite); then the corners as drawn, in the same order, and whether the picture lies on its side.
+    QTest::addColumn<QByteArray>("exif");
+    QTest::addColumn<QString>("corners");
+    QTest::addColumn<bool>("onItsSide");
+    const auto withTag = [](std::uint16_t value, kalvisto::testing::ByteOrder order) {
+        kalvisto::testing::ExifTexts texts;
+        texts.orientation = value;
+        return QByteArray::fromStdString(kalvisto::testing::exifBlock(texts, order));
+    };
+    const char* const corners[] = { "RYBW", "YRWB", "WBYR", "BWRY", "RBYW", "BRWY", "WYBR", "YWRB" };
+    for (std::uint16_t value = 1; value <= 8; ++value) {
+        for (const auto order : { kalvisto::testing::ByteOrder::Little, kalvisto::testing::ByteOrder::Big }) {
+            QTest::addRow("%d %s", value, order == kalvisto::testing::ByteOrder::Little ? "II" : "MM")
+                << withTag(value, order) << QString::fromLatin1(corners[value - 1]) << (value >= 5);
+        }
+    }
+    // Without the tag, or with one that does not read, the picture is drawn as stored.
+    QTest::newRow("no exif") << QByteArray() << QStringLiteral("RYBW") << false;
+    QTest::newRow("no tag") << withTag(0, kalvisto::testing::ByteOrder::Little) << QStringLiteral("RYBW")
+                            << false;
+    QTest::newRow("value 9") << withTag(9, kalvisto::testing::ByteOrder::Little) << QStringLiteral("RYBW")
+                             << false;
+    QTest::newRow("value 0xFFFF") << withTag(0xFFFF, kalvisto::testing::ByteOrder::Little)
+                                  << QStringLiteral("RYBW") << false;
+    QByteArray cut = withTag(6, kalvisto::testing::ByteOrder::Little);
+    cut.truncate(20);
+    QTest::newRow("exif cut short") << cut << QStringLiteral("RYBW") << false;
+    QTest::newRow("not tiff") << QByteArray("nothing like a TIFF header at all") << QStringLiteral("RYBW")
+                              << false;
+}
+
+void PictureTest::exifOrientationTurnsThePicture()
+{
+    QFETCH(QByteArray, exif);
+    QFETCH(QString, corners);
+    QFETCH(bool, onItsSide);
+    const QColor colours[] = { { 220, 30, 30 }, { 230, 220, 30 }, { 30, 30, 220 }, { 240, 240, 240 } };
+    const QString letters = QStringLiteral("RYBW");
+    constexpr QSize kStored { 96, 48 };
+    const TempFolder folder;
+    writeJpeg(folder.at("plain.jpg"), kStored, {}, [&colours, kStored](int x, int y) {
+        const QColor& colour
+            = colours[(y < kStored.height() / 2 ? 0 : 2) + (x < kStored.width() / 2 ? 0 : 1)];
+        return Pixel { static_cast<unsigned char>(colour.red()), static_cast<unsigned char>(colour.green()),
+            static_cast<unsigned char>(colour.blue()), 0 };
+    });
+    const std::string plain = folder.read("plain.jpg");
+    folder.write(
+        "photo.jpg", exif.isEmpty() ? plain : kalvisto::testing::withExif(plain, exif.toStdString()));
+
+    BoxOnBackground view;
+    view.box.loadFromFile(folder.at("photo.jpg"));
+    const QSize upright = onItsSide ? kStored.transposed() : kStored;
+    QCOMPARE(view.box.pictureSize(), upright);
+    const QSize drawn = PictureBox::drawnSize(kBox, upright);
+    const QImage pixels = view.pixels();
+    // A few pixels inside each corner of the drawn picture, away from the smoothing of the edges.
+    const int inset = 6;
+    const QPoint at[] = { { inset, inset }, { drawn.width() - 1 - inset, inset },
+        { inset, drawn.height() - 1 - inset }, { drawn.width() - 1 - inset, drawn.height() - 1 - inset } };
+    QString seen;
+    for (const QPoint& point : at) {
+        const QColor colour = pixels.pixelColor(point);
+        QChar letter = u'?';
+        for (int index = 0; index < 4; ++index) {
+            if (near(colour, colours[index], 40))
+                letter = letters[index];
+        }
+        seen.append(letter);
+    }
+    QCOMPARE(seen, corners);
+    // Beyond the drawn picture, the background.
+    QCOMPARE(pixels.pixelColor(drawn.width() + 1, 1), kBackground);
 }
 
 void PictureTest::coloursOfEveryKindOfJpeg_data()
