@@ -17,8 +17,9 @@ namespace kalvisto {
 class SortProgress {
 public:
     virtual ~SortProgress() = default;
-    // Called before the first file is read, then every filesPerReport() files, and once all are read.
-    // Returning false stops the sort, which then leaves the source as it was.
+    // Called before the first file is read, then each time about filesPerReport() more files are read (every
+    // filesPerReport() files exactly when one thread reads them), and once all are read, always on the
+    // thread that called the sort. Returning false stops the sort, which then leaves the source as it was.
     [[nodiscard]] virtual bool carryOn(std::uint64_t done, std::uint64_t total) = 0;
     [[nodiscard]] virtual std::uint64_t filesPerReport() const { return 64; }
 };
@@ -28,7 +29,10 @@ enum class SortOutcome { Sorted, Interrupted };
 // "Trier par date de prise de vue": the entries ordered by the moment their file in folder was taken; an
 // entry whose file gives no date takes its file's modification time instead, and one whose file cannot be
 // found at all goes after the others. Entries of equal moments keep their order. progress may be null.
-[[nodiscard]] SortOutcome sortByDateTaken(NameList& source, std::string_view folder, SortProgress* progress);
+// The files are read by threads threads (0: one per core of the machine, one for a short source); the order
+// is the same whatever their number.
+[[nodiscard]] SortOutcome sortByDateTaken(
+    NameList& source, std::string_view folder, SortProgress* progress, unsigned threads = 0);
 
 // "Trier par nom": the entries in the order sortNames gives a vector of names (the folder list's order,
 // which belongs to the window).

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -192,6 +194,91 @@ TEST_F(TwoDevices, AnInterruptedSortLeavesTheSourceAsItWas)
             EXPECT_EQ(namesOf(source).front(), "DSC_0001.JPG");
         }
     }
+}
+
+// Reports how far the sort is and stops it at a count; records the thread of each report.
+class Watcher final : public kalvisto::SortProgress {
+public:
+    bool carryOn(std::uint64_t done, std::uint64_t total) override
+    {
+        reports.push_back(done);
+        sameThread = sameThread && std::this_thread::get_id() == caller;
+        EXPECT_EQ(total, expectedTotal);
+        return !stopAt || done < *stopAt;
+    }
+    std::uint64_t filesPerReport() const override { return 50; }
+
+    std::vector<std::uint64_t> reports;
+    std::thread::id caller = std::this_thread::get_id();
+    bool sameThread = true;
+    std::uint64_t expectedTotal = 0;
+    std::optional<std::uint64_t> stopAt;
+};
+
+TEST(SortByDateTaken, ThreadsGiveTheOrderOneThreadGives)
+{
+    // Many files of few moments: runs of equal moments far longer than any sort's small runs, files with
+    // no date (their modification time, equal too), missing files, names twice.
+    kalvisto::testing::TempFolder folder;
+    std::vector<std::string> names;
+    for (int number = 0; number < 600; ++number) {
+        const std::string name = "p" + std::to_string(number) + ".jpg";
+        names.push_back(name);
+        if (number % 7 == 3)
+            continue;
+        if (number % 5 == 0) {
+            folder.write(name, jpegFile());
+            setWritten(folder, name, 1720953000);
+        } else {
+            folder.write(
+                name, jpegTaken("2024:07:14 1" + std::to_string(number % 3) + ":00:00", "", "+00:00"));
+        }
+    }
+    names.push_back("p1.jpg");
+    names.push_back("p3.jpg");
+    std::reverse(names.begin(), names.end());
+    const std::size_t distinct = 600;
+
+    auto alone = listOf(names);
+    EXPECT_EQ(kalvisto::sortByDateTaken(alone, folder.path(), nullptr, 1), kalvisto::SortOutcome::Sorted);
+    for (const unsigned threads : { 2U, 4U, 0U }) {
+        SCOPED_TRACE(threads);
+        auto together = listOf(names);
+        Watcher watcher;
+        watcher.expectedTotal = distinct;
+        EXPECT_EQ(kalvisto::sortByDateTaken(together, folder.path(), &watcher, threads),
+            kalvisto::SortOutcome::Sorted);
+        EXPECT_EQ(namesOf(together), namesOf(alone));
+        EXPECT_TRUE(watcher.sameThread);
+        ASSERT_FALSE(watcher.reports.empty());
+        EXPECT_EQ(watcher.reports.front(), 0U);
+        EXPECT_EQ(watcher.reports.back(), distinct);
+        EXPECT_TRUE(std::is_sorted(watcher.reports.begin(), watcher.reports.end()));
+    }
+    // The order itself: 10:00 (the files with no date, written at 10:30 UTC, after), 11:00, 12:00, then the
+    // missing files, each run in the source's order.
+    const auto rank = [&](const std::string& name) {
+        const int number = std::stoi(name.substr(1));
+        if (number % 7 == 3)
+            return 4;
+        if (number % 5 == 0)
+            return 1;
+        return number % 3 == 0 ? 0 : number % 3 + 1;
+    };
+    std::vector<std::string> expected = names;
+    std::stable_sort(expected.begin(), expected.end(),
+        [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
+    EXPECT_EQ(namesOf(alone), expected);
+
+    // Stopped while the threads read: the source as it was.
+    auto stopped = listOf(names, { true });
+    Watcher watcher;
+    watcher.expectedTotal = distinct;
+    watcher.stopAt = 100;
+    EXPECT_EQ(
+        kalvisto::sortByDateTaken(stopped, folder.path(), &watcher, 4), kalvisto::SortOutcome::Interrupted);
+    EXPECT_EQ(namesOf(stopped), names);
+    EXPECT_TRUE(stopped.entries[0].selected);
 }
 
 TEST(SourceOrder, ByNameAndReversedLeaveNoEntrySelected)
