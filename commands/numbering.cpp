@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 
 namespace kalvisto {
 
@@ -38,20 +41,26 @@ NumeroteCheck checkNumerote(const NumeroteFields& fields)
 }
 
 NumberingBatch::NumberingBatch(const TRegretsNumerote& record, const std::vector<std::string>& source)
+    : NumberingBatch(record, planNumbering(source, nullptr))
+{
+}
+
+NumberingBatch::NumberingBatch(const TRegretsNumerote& record, NumberingPlan plan)
     : record_(record)
-    , source_(source)
+    , plan_(std::move(plan))
     , pattern_ { record.Dest.Debut, record.Dest.NbChi, record.Dest.Fin }
 {
 }
 
 std::uint64_t NumberingBatch::size() const
 {
-    return source_.size();
+    return plan_.files.size();
 }
 
 void NumberingBatch::entryAt(std::uint64_t index, BatchEntry& entry) const
 {
-    const std::string& oldName = source_[index];
+    const NumberedFile& file = plan_.files[index];
+    const std::string& oldName = file.name;
 
     entry.current.clear();
     appendPath(entry.current, record_.Dossier, oldName);
@@ -61,8 +70,12 @@ void NumberingBatch::entryAt(std::uint64_t index, BatchEntry& entry) const
     entry.temporary.append(kTemporarySuffix);
 
     // 64-bit: the numbers keep growing past 2147483647 instead of wrapping.
+    const std::uint64_t number = std::uint64_t { record_.Dest.ValIni } + file.entry;
     name_.clear();
-    appendNumberedNameKeepingOld(name_, pattern_, std::uint64_t { record_.Dest.ValIni } + index, oldName);
+    if (file.companion)
+        appendCompanionName(name_, pattern_, number, plan_.entries[file.entry], oldName);
+    else
+        appendNumberedNameKeepingOld(name_, pattern_, number, oldName);
     entry.final.clear();
     appendPath(entry.final, record_.Dossier, name_);
 }
@@ -72,25 +85,37 @@ NumberingUndoBatch::NumberingUndoBatch(const TRegretsNumerote& record, const Reg
     , regrets_(regrets)
     , pattern_ { record.Dest.Debut, record.Dest.NbChi, record.Dest.Fin }
 {
+    std::size_t companion = 0;
     for (std::size_t position = 0; position < regrets.names.size(); ++position) {
         if (position < regrets.numbered.size() && regrets.numbered[position])
-            positions_.push_back(position);
+            items_.push_back({ position, kNoCompanion });
+        for (; companion < regrets.companions.size() && regrets.companions[companion].position <= position;
+             ++companion) {
+            if (regrets.companions[companion].numbered)
+                items_.push_back({ regrets.companions[companion].position, companion });
+        }
     }
 }
 
 std::uint64_t NumberingUndoBatch::size() const
 {
-    return positions_.size();
+    return items_.size();
 }
 
 void NumberingUndoBatch::entryAt(std::uint64_t index, BatchEntry& entry) const
 {
     // The number is the one of the name's place in the numbering, not of its place in this batch.
-    const std::size_t position = positions_[index];
-    const std::string& oldName = regrets_.names[position];
+    const Item& item = items_[index];
+    const std::string& entryName = regrets_.names[item.position];
+    const std::uint64_t number = std::uint64_t { record_.Dest.ValIni } + item.position;
+    const std::string& oldName
+        = item.companion == kNoCompanion ? entryName : regrets_.companions[item.companion].name;
 
     name_.clear();
-    appendNumberedNameKeepingOld(name_, pattern_, std::uint64_t { record_.Dest.ValIni } + position, oldName);
+    if (item.companion == kNoCompanion)
+        appendNumberedNameKeepingOld(name_, pattern_, number, oldName);
+    else
+        appendCompanionName(name_, pattern_, number, entryName, oldName);
     entry.current.clear();
     appendPath(entry.current, record_.Dossier, name_);
     entry.temporary.assign(entry.current);
@@ -103,15 +128,15 @@ void NumberingUndoBatch::entryAt(std::uint64_t index, BatchEntry& entry) const
 namespace {
 
 // The numbering batch under its journal, into log with the numbering blocks, each entry's outcome kept.
-BatchRun runNumbering(const TRegretsNumerote& record, const std::vector<std::string>& source, MessageLog& log,
-    BatchProgress* progress)
+BatchRun runNumbering(
+    const TRegretsNumerote& record, const NumberingBatch& batch, MessageLog& log, BatchProgress* progress)
 {
-    const NumberingBatch batch(record, source);
     JournalTitle title { JournalCommand::Numbering, record.Dossier, {} };
-    if (!source.empty()) {
+    const NumberingPlan& plan = batch.plan();
+    if (!plan.entries.empty()) {
         const NamePattern pattern { record.Dest.Debut, record.Dest.NbChi, record.Dest.Fin };
         title.description = describeNumbering(
-            numberedNameKeepingOld(pattern, record.Dest.ValIni, source.front()), source.size());
+            numberedNameKeepingOld(pattern, record.Dest.ValIni, plan.entries.front()), plan.files.size());
     }
     return runJournalledBatch(
         batch, log, kNumberingPhaseOne, kNumberingPhaseTwo, progress, EntryOutcomes::Keep, title);
@@ -120,24 +145,47 @@ BatchRun runNumbering(const TRegretsNumerote& record, const std::vector<std::str
 } // namespace
 
 NumeroteStep numeroter(const TRegretsNumerote& record, const std::vector<std::string>& source,
-    MessageLog& log, BatchProgress* progress)
+    MessageLog& log, BatchProgress* progress, const std::vector<std::string>* companionsFrom)
 {
     NumeroteStep step;
-    step.run = runNumbering(record, source, log, progress);
+    const NumberingBatch batch(record, planNumbering(source, companionsFrom));
+    const NumberingPlan& plan = batch.plan();
+    step.run = runNumbering(record, batch, log, progress);
+
+    // The entries the batch came to: those whose own file it attempted. A stop inside an entry's companions
+    // leaves the companions beyond it under their names.
+    const std::uint64_t attempted = step.run.attempted;
+    std::size_t entriesReached = 0;
+    Regrets regrets;
+    for (std::uint64_t index = 0; index < attempted; ++index) {
+        const NumberedFile& file = plan.files[index];
+        const bool renamed = index < step.run.completed.size() && step.run.completed[index];
+        if (file.companion) {
+            regrets.companions.push_back({ file.entry, file.name, renamed });
+        } else {
+            regrets.names.push_back(file.name);
+            regrets.numbered.push_back(renamed);
+            entriesReached = file.entry + 1;
+        }
+    }
     // A stopped batch finished only its first entries: the names beyond are not the numbering's to undo, and
     // stay in the source for the next numbering to carry the series on.
-    const auto attempted = static_cast<std::ptrdiff_t>(step.run.attempted);
     if (step.run.interrupted) {
         log.appendLine(interruptedLine(step.run));
-        step.source.assign(source.begin() + attempted, source.end());
-        if (attempted > 0)
-            step.nextValIni = std::uint64_t { record.Dest.ValIni } + step.run.attempted;
+        const std::size_t from
+            = entriesReached < plan.entries.size() ? plan.sourcePositions[entriesReached] : source.size();
+        std::unordered_set<std::string_view> numberedAlready;
+        for (const Regrets::Companion& companion : regrets.companions)
+            numberedAlready.insert(companion.name);
+        for (std::size_t position = from; position < source.size(); ++position) {
+            if (!numberedAlready.contains(source[position]))
+                step.source.push_back(source[position]);
+        }
+        if (entriesReached > 0)
+            step.nextValIni = std::uint64_t { record.Dest.ValIni } + entriesReached;
     }
-    if (step.run.renamed > 0) {
-        std::vector<bool> numbered = std::move(step.run.completed);
-        numbered.resize(step.run.attempted);
-        step.regrets = Regrets { { source.begin(), source.begin() + attempted }, std::move(numbered) };
-    }
+    if (step.run.renamed > 0)
+        step.regrets = std::move(regrets);
     return step;
 }
 
@@ -158,11 +206,17 @@ NumeroteDefaireStep numeroteDefaire(const TRegretsNumerote& record, const Regret
     for (std::uint64_t index = 0; index < step.run.attempted; ++index) {
         const std::size_t position = batch.positionAt(index);
         covered = std::max(covered, position + 1);
-        if (step.run.completed[index])
+        if (!step.run.completed[index])
+            continue;
+        if (const auto companion = batch.companionAt(index))
+            step.regrets.companions[*companion].numbered = false;
+        else
             step.regrets.numbered[position] = false;
     }
     step.undoLeft = std::find(step.regrets.numbered.begin(), step.regrets.numbered.end(), true)
-        != step.regrets.numbered.end();
+            != step.regrets.numbered.end()
+        || std::any_of(step.regrets.companions.begin(), step.regrets.companions.end(),
+            [](const Regrets::Companion& companion) { return companion.numbered; });
     if (step.run.interrupted && covered == 0)
         step.source = sourceBefore;
     else

@@ -2,6 +2,7 @@
 // old names kept in the regrets list for one undo.
 #pragma once
 
+#include "commands/file_groups.h"
 #include "commands/source_list.h"
 #include "engine/batch_rename.h"
 #include "engine/names.h"
@@ -51,16 +52,20 @@ struct NumeroteCheck {
 [[nodiscard]] NumeroteCheck checkNumerote(const NumeroteFields& fields);
 
 // The numbering batch: entry I renames source name S to S + ".temp", then to the numbered name of
-// Dest.ValIni + I (with S kept when Fin is "*"). The number keeps growing past 2147483647.
+// Dest.ValIni + I (with S kept when Fin is "*"). The number keeps growing past 2147483647. Made from a plan
+// (commands/file_groups.h), each file of the plan is one entry: a companion takes its entry's number and
+// its own extension (appendCompanionName).
 class NumberingBatch final : public Batch {
 public:
     NumberingBatch(const TRegretsNumerote& record, const std::vector<std::string>& source);
+    NumberingBatch(const TRegretsNumerote& record, NumberingPlan plan);
     [[nodiscard]] std::uint64_t size() const override;
     void entryAt(std::uint64_t index, BatchEntry& entry) const override;
+    [[nodiscard]] const NumberingPlan& plan() const { return plan_; }
 
 private:
     const TRegretsNumerote& record_;
-    const std::vector<std::string>& source_;
+    NumberingPlan plan_;
     NamePattern pattern_;
     mutable std::string name_; // reused from entry to entry
 };
@@ -70,6 +75,14 @@ private:
 struct Regrets {
     std::vector<std::string> names;
     std::vector<bool> numbered;
+    // The companions the entries brought, in the numbering's order, each with the regrets position of its
+    // entry, whose number it took.
+    struct Companion {
+        std::size_t position = 0;
+        std::string name;
+        bool numbered = false;
+    };
+    std::vector<Companion> companions;
 };
 
 // The undo batch: entry I renames the numbered name of regrets name S back to S, through its own ".temp".
@@ -81,13 +94,25 @@ public:
     NumberingUndoBatch(const TRegretsNumerote& record, const Regrets& regrets);
     [[nodiscard]] std::uint64_t size() const override;
     void entryAt(std::uint64_t index, BatchEntry& entry) const override;
-    // The regrets position of entry index.
-    [[nodiscard]] std::size_t positionAt(std::uint64_t index) const { return positions_[index]; }
+    // The regrets position of entry index (for a companion, its entry's).
+    [[nodiscard]] std::size_t positionAt(std::uint64_t index) const { return items_[index].position; }
+    // The companion of entry index, into regrets' companions; none for an entry of the source.
+    [[nodiscard]] std::optional<std::size_t> companionAt(std::uint64_t index) const
+    {
+        if (items_[index].companion == kNoCompanion)
+            return std::nullopt;
+        return items_[index].companion;
+    }
 
 private:
+    static constexpr std::size_t kNoCompanion = SIZE_MAX;
+    struct Item {
+        std::size_t position;
+        std::size_t companion;
+    };
     const TRegretsNumerote& record_;
     const Regrets& regrets_;
-    std::vector<std::size_t> positions_; // the numbered positions of regrets_, in order
+    std::vector<Item> items_; // the numbered names of regrets_, each entry followed by its companions
     NamePattern pattern_;
     mutable std::string name_; // reused from entry to entry
 };
@@ -107,9 +132,11 @@ struct NumeroteStep {
 };
 
 // "Numéroter la source" once checkNumerote accepted record: numbers source into log, followed by the line
-// that tells what a stop did.
+// that tells what a stop did. With the names of the working folder, each entry brings its companions
+// (planNumbering), which take its number in the same batch and come back with its undo.
 [[nodiscard]] NumeroteStep numeroter(const TRegretsNumerote& record, const std::vector<std::string>& source,
-    MessageLog& log, BatchProgress* progress = nullptr);
+    MessageLog& log, BatchProgress* progress = nullptr,
+    const std::vector<std::string>* companionsFrom = nullptr);
 
 // What a press of "Défaire" on page "Numérote" leaves behind.
 struct NumeroteDefaireStep {

@@ -58,14 +58,33 @@ void appendNumberedName(std::string& out, const NamePattern& pattern, std::uint6
 void appendNumberedNameKeepingOld(
     std::string& out, const NamePattern& pattern, std::uint64_t number, std::string_view oldName)
 {
-    if (pattern.Fin != kKeepOldName) {
+    const std::string_view fin(pattern.Fin);
+    if (fin == kKeepOldName) {
+        appendTyped(out, pattern.Debut);
+        appendNumberText(out, number, pattern.NbChi);
+        out.push_back('-');
+        out.append(oldName);
+    } else if (fin.ends_with(kKeepOwnExtension)) {
+        appendTyped(out, pattern.Debut);
+        appendNumberText(out, number, pattern.NbChi);
+        appendTyped(out, fin.substr(0, fin.size() - kKeepOwnExtension.size()));
+        out.append(extensionOf(oldName));
+    } else {
         appendNumberedName(out, pattern, number);
-        return;
     }
-    appendTyped(out, pattern.Debut);
-    appendNumberText(out, number, pattern.NbChi);
-    out.push_back('-');
-    out.append(oldName);
+}
+
+std::string_view extensionOf(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return {};
+    return name.substr(dot);
+}
+
+std::string_view stemOf(std::string_view name)
+{
+    return name.substr(0, name.size() - extensionOf(name).size());
 }
 
 std::string numberedName(const NamePattern& pattern, std::uint64_t number)

@@ -20,6 +20,7 @@ struct NamePattern {
 
 inline constexpr std::string_view kTemporarySuffix = ".temp";
 inline constexpr std::string_view kKeepOldName = "*";
+inline constexpr std::string_view kKeepOwnExtension = ".*";
 
 // The decimal form of number, with "0" put in front until it has nbChi characters; never cut.
 [[nodiscard]] std::string numberText(std::uint64_t number, std::uint8_t nbChi);
@@ -29,7 +30,9 @@ inline constexpr std::string_view kKeepOldName = "*";
 [[nodiscard]] std::string numberedName(const NamePattern& pattern, std::uint64_t number);
 
 // With Fin exactly "*": Debut + number text + "-" + oldName, the old name kept byte for byte as the file
-// system gave it. Any other Fin gives the plain numbered name.
+// system gave it. With a Fin that ends in ".*" (other than the lone "*"): Debut + number text + Fin without
+// its ".*" + oldName's own extension, letter case kept, none for a name without one ("_nice.*" numbers
+// "IMG_4501.CR2" as "...001_nice.CR2"). Any other Fin gives the plain numbered name.
 [[nodiscard]] std::string numberedNameKeepingOld(
     const NamePattern& pattern, std::uint64_t number, std::string_view oldName);
 
@@ -37,6 +40,13 @@ inline constexpr std::string_view kKeepOldName = "*";
 void appendNumberedName(std::string& out, const NamePattern& pattern, std::uint64_t number);
 void appendNumberedNameKeepingOld(
     std::string& out, const NamePattern& pattern, std::uint64_t number, std::string_view oldName);
+
+// The extension of a file name: from its last dot on, the dot included ("IMG_4501.CR2.xmp" gives ".xmp");
+// empty for a name with no dot after its first character.
+[[nodiscard]] std::string_view extensionOf(std::string_view name);
+
+// The name without its extension ("2024.06.01 plage.JPG" gives "2024.06.01 plage").
+[[nodiscard]] std::string_view stemOf(std::string_view name);
 
 // name + ".temp".
 [[nodiscard]] std::string temporaryName(std::string_view name);

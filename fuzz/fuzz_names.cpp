@@ -72,7 +72,15 @@ void checkNames(
     require(kalvisto::numberedName(pattern, number) == plainName, "numbered name");
 
     const bool keepOld = pattern.Fin == kalvisto::kKeepOldName;
-    const std::string keptName = keepOld ? debut + digits + "-" + oldName : plainName;
+    const bool keepExtension = !keepOld && pattern.Fin.ends_with(kalvisto::kKeepOwnExtension);
+    const std::size_t dot = oldName.rfind('.');
+    const std::string extension = dot == std::string::npos || dot == 0 ? "" : oldName.substr(dot);
+    std::string keptName = plainName;
+    if (keepOld)
+        keptName = debut + digits + "-" + oldName;
+    else if (keepExtension)
+        keptName = debut + digits + kalvisto::typedSeparators(pattern.Fin.substr(0, pattern.Fin.size() - 2))
+            + extension;
     require(kalvisto::numberedNameKeepingOld(pattern, number, oldName) == keptName,
         "numbered name keeping the old one");
 

@@ -3,6 +3,7 @@
 // menu commands.
 #include "ui/main_window.h"
 
+#include "commands/file_groups.h"
 #include "commands/recovery.h"
 #include "commands/source_list.h"
 #include "commands/source_order.h"
@@ -131,6 +132,9 @@ void TForm1::buildMenuBar()
     MenuItemRenomme->setObjectName(QStringLiteral("MenuItemRenomme"));
     PopupFileListBox1 = new QMenu(this);
     PopupFileListBox1->setObjectName(QStringLiteral("PopupFileListBox1"));
+    MenuItemSelectionnerExtension
+        = PopupFileListBox1->addAction(shownText(texts::kMenuItemSelectionnerExtension));
+    MenuItemSelectionnerExtension->setObjectName(QStringLiteral("MenuItemSelectionnerExtension"));
     MenuItemRendreTemp = PopupFileListBox1->addAction(shownText(texts::kMenuItemRendreTemp));
     MenuItemRendreTemp->setObjectName(QStringLiteral("MenuItemRendreTemp"));
     MenuItemAPropos = MainMenu1->addAction(shownText(texts::kMenuItemAPropos));
@@ -191,6 +195,8 @@ void TForm1::buildPageNumerote()
         row(kFieldLabels, "LENRValIniLabel"), texts::kLENRValIniLabel, LENRValIniLabel);
     LENRFinNom = placeLabeledField(page, row(kPageNumerote, "LENRFinNom"),
         row(kFieldLabels, "LENRFinNomLabel"), texts::kLENRFinNomLabel, LENRFinNomLabel);
+    // The page's help is the described text: the rule of ".*" lives where the end is typed.
+    LENRFinNom->setToolTip(shownText(texts::kLENRFinNomToolTip));
     ButtonNumerote = placeButton(page, row(kPageNumerote, "ButtonNumerote"), texts::kButtonNumerote);
     NotebookNumerote = placeContainer<QTabWidget>(
         page, row(kPageNumerote, "NotebookNumerote"), row(kClientSizes, "NotebookNumerote"), style);
@@ -321,7 +327,12 @@ void TForm1::buildSourceMenu()
     };
     MenuItemTrierParDate = item(texts::kMenuItemTrierParDate, "MenuItemTrierParDate");
     MenuItemTrierParNom = item(texts::kMenuItemTrierParNom, "MenuItemTrierParNom");
+    MenuItemTrierParNomNumerique = item(texts::kMenuItemTrierParNomNumerique, "MenuItemTrierParNomNumerique");
     MenuItemInverser = item(texts::kMenuItemInverser, "MenuItemInverser");
+    PopupMenuSource->addSeparator();
+    MenuItemCompagnons = item(texts::kMenuItemCompagnons, "MenuItemCompagnons");
+    MenuItemCompagnons->setCheckable(true);
+    MenuItemCompagnons->setChecked(false);
     FileListBoxSelection->setContextMenuPolicy(Qt::CustomContextMenu);
 
     FileListBox1->setDraggable(true);
@@ -353,6 +364,7 @@ void TForm1::connectHandlers()
     onTrigger(MenuQuitter, &TForm1::MenuQuitterClick);
     onTrigger(MenuItemTrierParDate, &TForm1::MenuItemTrierParDateClick);
     onTrigger(MenuItemTrierParNom, &TForm1::MenuItemTrierParNomClick);
+    onTrigger(MenuItemTrierParNomNumerique, &TForm1::MenuItemTrierParNomNumeriqueClick);
     onTrigger(MenuItemInverser, &TForm1::MenuItemInverserClick);
     // The position comes in the coordinates of the list's viewport. popup() rather than exec(): the menu
     // runs in the window's own event loop.
@@ -366,6 +378,7 @@ void TForm1::connectHandlers()
                 [this, from, before] { FileListBoxSelectionDragDrop(FileListBoxSelection, from, before); });
         });
     onTrigger(MenuItemRendreTemp, &TForm1::MenuItemRendreTempClick);
+    onTrigger(MenuItemSelectionnerExtension, &TForm1::MenuItemSelectionnerExtensionClick);
     FileListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FileListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         guard(this, [this, &position] { FileListBox1ContextPopup(FileListBox1, position); });
@@ -507,6 +520,11 @@ void TForm1::MenuItemTrierParNomClick([[maybe_unused]] QObject* Sender)
     sortByName(*FileListBoxSelection, [](std::vector<std::string>& names) { sortForDisplay(names); });
 }
 
+void TForm1::MenuItemTrierParNomNumeriqueClick([[maybe_unused]] QObject* Sender)
+{
+    sortByName(*FileListBoxSelection, [](std::vector<std::string>& names) { sortNaturally(names); });
+}
+
 void TForm1::MenuItemInverserClick([[maybe_unused]] QObject* Sender)
 {
     reverseOrder(*FileListBoxSelection);
@@ -537,9 +555,16 @@ void TForm1::ButtonNumeroteClick([[maybe_unused]] QObject* Sender)
     if (!check.record)
         return;
 
+    // The companions are found in the folder as it is now, read once; the list shows that reading.
+    const bool companions = MenuItemCompagnons->isChecked();
+    std::vector<std::string> folderNames;
+    if (companions) {
+        FileListBox1->refresh();
+        folderNames = FileListBox1->names();
+    }
     const std::unique_ptr<BatchProgressDialog> progress = makeProgress_(this);
-    NumeroteStep step
-        = numeroter(*check.record, FileListBoxSelection->names(), *numeroteLog_, progress.get());
+    NumeroteStep step = numeroter(*check.record, FileListBoxSelection->names(), *numeroteLog_, progress.get(),
+        companions ? &folderNames : nullptr);
     if (step.regrets) {
         RegretsNumerote = *check.record;
         FileListBoxRegrets = std::move(*step.regrets);
@@ -587,11 +612,27 @@ void TForm1::FileListBox1SelectionChange([[maybe_unused]] QObject* Sender, [[may
 
 void TForm1::FileListBox1ContextPopup([[maybe_unused]] QObject* Sender, const QPoint& MousePos)
 {
+    const QModelIndex under = FileListBox1->indexAt(MousePos);
+    folderMenuEntry_.reset();
+    if (under.isValid() && static_cast<std::size_t>(under.row()) < FileListBox1->count())
+        folderMenuEntry_ = static_cast<std::size_t>(under.row());
     // Without a journal (another computer, one removed by hand) a batch cut short shows only as its ".temp"
     // names: the way back is offered where they are seen.
-    if (!holdsTemporaryNames(FileListBox1->names()))
+    const bool temporaryNames = holdsTemporaryNames(FileListBox1->names());
+    if (!folderMenuEntry_ && !temporaryNames)
         return;
+    MenuItemSelectionnerExtension->setVisible(folderMenuEntry_.has_value());
+    MenuItemRendreTemp->setVisible(temporaryNames);
     PopupFileListBox1->popup(FileListBox1->viewport()->mapToGlobal(MousePos));
+}
+
+void TForm1::MenuItemSelectionnerExtensionClick([[maybe_unused]] QObject* Sender)
+{
+    if (!folderMenuEntry_)
+        return;
+    FileListBox1->selectPositions(positionsWithExtensionOf(FileListBox1->names(), *folderMenuEntry_));
+    // The user's own gesture, through a menu: the preview follows the selection as after a click.
+    FileListBox1SelectionChange(FileListBox1, true);
 }
 
 void TForm1::MenuItemRendreTempClick([[maybe_unused]] QObject* Sender)

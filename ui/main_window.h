@@ -68,14 +68,18 @@ public:
     // The context menu of the source list.
     void MenuItemTrierParDateClick(QObject* Sender = nullptr);
     void MenuItemTrierParNomClick(QObject* Sender = nullptr);
+    void MenuItemTrierParNomNumeriqueClick(QObject* Sender = nullptr);
     void MenuItemInverserClick(QObject* Sender = nullptr);
     // The selected entries of From were dropped on the source list before its entry at position Before:
     // from the source list itself they move there; from the folder list they are appended, as
     // "Ajouter la sélection à la source" appends them.
     void FileListBoxSelectionDragDrop(QObject* Sender, const NameListBox* From, std::size_t Before);
-    // The folder list's context menu: offered only while the listed folder holds names ending in ".temp".
+    // The folder list's context menu: the selection of one type of file, offered over an entry, and the way
+    // back of ".temp" names, offered only while the listed folder holds names ending in ".temp".
     void FileListBox1ContextPopup(QObject* Sender, const QPoint& MousePos);
     void MenuItemRendreTempClick(QObject* Sender = nullptr);
+    // Selects every file of the folder list with the extension of the entry the menu was opened over.
+    void MenuItemSelectionnerExtensionClick(QObject* Sender = nullptr);
     void NotebookOngletsPageChanged(QObject* Sender = nullptr);
     // Runs the command held in CmdRen into MemoRenommeMessages as a new command: should it rename nothing,
     // CmdRen and "Défaire" go back to the command they undid before.
@@ -160,7 +164,10 @@ public:
     QMenu* PopupMenuSource;
     QAction* MenuItemTrierParDate;
     QAction* MenuItemTrierParNom;
+    QAction* MenuItemTrierParNomNumerique;
     QAction* MenuItemInverser;
+    // Checkable, off at start, for the run only: "Numéroter la source" numbers each entry's companions too.
+    QAction* MenuItemCompagnons;
 
     // The menu bar.
     QMenuBar* MainMenu1;
@@ -171,6 +178,7 @@ public:
     QAction* MenuItemAPropos;
     // The folder list's context menu.
     QMenu* PopupFileListBox1;
+    QAction* MenuItemSelectionnerExtension;
     QAction* MenuItemRendreTemp;
 
     // The last pattern renaming and the last numbering, for their undos.
@@ -187,6 +195,8 @@ private:
     void connectHandlers();
 
     BatchProgressFactory makeProgress_;
+    // The folder list's entry under the pointer when its context menu opened.
+    std::optional<std::size_t> folderMenuEntry_;
     // The working folder as the bytes its path names it by, turned from the folder dialog's path once: the
     // folder list reads it and the commands rename in it, while MemoDossier only shows it.
     std::string workingFolder_;

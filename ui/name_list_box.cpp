@@ -352,6 +352,26 @@ std::vector<std::size_t> NameListBox::selectedPositions() const
     return positions;
 }
 
+void NameListBox::selectPositions(const std::vector<std::size_t>& positions)
+{
+    // One range per run of neighbours, so that a selection of every JPEG of 100,000 files is one change.
+    QItemSelection selection;
+    for (std::size_t at = 0; at < positions.size();) {
+        std::size_t last = at;
+        while (last + 1 < positions.size() && positions[last + 1] == positions[last] + 1)
+            ++last;
+        selection.select(model_->index(static_cast<int>(positions[at]), 0),
+            model_->index(static_cast<int>(positions[last]), 0));
+        at = last + 1;
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (!positions.empty()) {
+        const QModelIndex first = model_->index(static_cast<int>(positions.front()), 0);
+        selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        scrollTo(first);
+    }
+}
+
 std::optional<std::size_t> NameListBox::firstSelectedPosition() const
 {
     const int rows = static_cast<int>(count());

@@ -37,6 +37,9 @@ public:
     // Every entry replaced in one step, none selected, the first rows shown, no notification.
     void setNames(std::vector<std::string> names);
     [[nodiscard]] const std::vector<std::string>& names() const;
+    // Exactly the given positions (ascending) selected, in one step, the first of them current and shown; no
+    // notification.
+    void selectPositions(const std::vector<std::size_t>& positions);
     // The selected positions, ascending.
     [[nodiscard]] std::vector<std::size_t> selectedPositions() const;
     // The lowest selected position, if any, read from the selection's ranges alone: a selection gesture in a

@@ -14,6 +14,7 @@ const std::string_view kMenuItemNumerote = "Numérote";
 const std::string_view kMenuItemRenomme = "Renomme";
 const std::string_view kMenuItemAPropos = "A propos";
 const std::string_view kMenuItemRendreTemp = "Rendre leur nom aux fichiers .temp";
+const std::string_view kMenuItemSelectionnerExtension = "Sélectionner les fichiers de même extension";
 const std::string_view kRecoveryTitle = "Renommage interrompu";
 const std::string_view kRecoveryIntro
     = "Un renommage a été interrompu avant sa fin, le programme ayant été arrêté. Certains fichiers ont "
@@ -42,6 +43,10 @@ const std::string_view kStaticText2 = "\"Numérote\" s'applique à une liste de 
 const std::string_view kLENRDebutNomLabel = "Fichier de destination, début du nom";
 const std::string_view kLENRValIniLabel = "Fichier de destination, partie numérique, valeur initiale";
 const std::string_view kLENRFinNomLabel = "Fichier de destination, partie finale du nom, point et extension inclus";
+const std::string_view kLENRFinNomToolTip
+    = "Terminée par .*, la partie finale garde l'extension de chaque fichier telle quelle : _nice.* donne "
+      "001_nice.CR2 pour IMG_4501.CR2 et 002_nice.JPG pour DSC_0001.JPG ; un fichier sans extension n'en "
+      "reçoit pas. * seul : le nom du fichier source suit le numéro.";
 const std::string_view kButtonNumerote = "Numéroter la source";
 const std::string_view kButtonAjouterSelection = "Ajouter la sélection à la source";
 const std::string_view kButtonNumeroteDefaire = "Défaire";
@@ -207,7 +212,9 @@ std::string progressLabel(bool phaseTwo, std::uint64_t done, std::uint64_t total
 
 const std::string_view kMenuItemTrierParDate = "Trier par date de prise de vue";
 const std::string_view kMenuItemTrierParNom = "Trier par nom";
+const std::string_view kMenuItemTrierParNomNumerique = "Trier par nom, numéros dans l'ordre";
 const std::string_view kMenuItemInverser = "Inverser l'ordre";
+const std::string_view kMenuItemCompagnons = "Numéroter aussi les fichiers compagnons";
 
 std::string sortProgressLabel(std::uint64_t done, std::uint64_t total)
 {

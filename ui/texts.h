@@ -17,6 +17,7 @@ extern const std::string_view kMenuItemNumerote;
 extern const std::string_view kMenuItemRenomme;
 extern const std::string_view kMenuItemAPropos;
 extern const std::string_view kMenuItemRendreTemp;
+extern const std::string_view kMenuItemSelectionnerExtension;
 // The start-up question about a batch cut short, and its answers.
 extern const std::string_view kRecoveryTitle;
 extern const std::string_view kRecoveryIntro;
@@ -46,6 +47,7 @@ extern const std::string_view kStaticText2;
 extern const std::string_view kLENRDebutNomLabel;
 extern const std::string_view kLENRValIniLabel;
 extern const std::string_view kLENRFinNomLabel;
+extern const std::string_view kLENRFinNomToolTip;
 extern const std::string_view kButtonNumerote;
 extern const std::string_view kButtonAjouterSelection;
 extern const std::string_view kButtonNumeroteDefaire;
@@ -88,7 +90,9 @@ extern const std::string_view kDisplayLostLine;
 // done of its total files.
 extern const std::string_view kMenuItemTrierParDate;
 extern const std::string_view kMenuItemTrierParNom;
+extern const std::string_view kMenuItemTrierParNomNumerique;
 extern const std::string_view kMenuItemInverser;
+extern const std::string_view kMenuItemCompagnons;
 [[nodiscard]] std::string sortProgressLabel(std::uint64_t done, std::uint64_t total);
 
 } // namespace kalvisto::texts

@@ -138,7 +138,9 @@ std::vector<std::string> readFolderFiles(const std::string& folder)
 
 #endif
 
-void sortForDisplay(std::vector<std::string>& names)
+namespace {
+
+QCollator displayCollator()
 {
     // compare() rather than precomputed sort keys: it is as fast here, and in the C locale the keys would
     // tell letter case apart.
@@ -146,16 +148,19 @@ void sortForDisplay(std::vector<std::string>& names)
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(false);
     collator.setIgnorePunctuation(false);
+    return collator;
+}
 
-    std::vector<QString> shown;
-    shown.reserve(names.size());
-    for (const auto& name : names)
-        shown.push_back(shownText(name));
-
+// Names ordered by their keys under the collator; equal keys by the names as shown, then by their bytes.
+void sortByKeys(std::vector<std::string>& names, const std::vector<QString>& keys,
+    const std::vector<QString>& shown, const QCollator& collator)
+{
     std::vector<std::size_t> order(names.size());
     std::iota(order.begin(), order.end(), std::size_t { 0 });
-    std::sort(order.begin(), order.end(), [&collator, &shown, &names](std::size_t left, std::size_t right) {
-        const int compared = collator.compare(shown[left], shown[right]);
+    std::sort(order.begin(), order.end(), [&](std::size_t left, std::size_t right) {
+        int compared = collator.compare(keys[left], keys[right]);
+        if (compared == 0 && &keys != &shown)
+            compared = collator.compare(shown[left], shown[right]);
         if (compared != 0)
             return compared < 0;
         return names[left] < names[right];
@@ -166,6 +171,88 @@ void sortForDisplay(std::vector<std::string>& names)
     for (const std::size_t from : order)
         sorted.push_back(std::move(names[from]));
     names = std::move(sorted);
+}
+
+bool isAsciiDigit(char16_t character)
+{
+    return character >= u'0' && character <= u'9';
+}
+
+// The runs of digits of text, each without its leading zeros: the longest, up to a bound beyond which a
+// name is no longer a count of anything.
+constexpr qsizetype kLongestCountedRun = 64;
+
+qsizetype longestDigitRun(const QString& text)
+{
+    qsizetype longest = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        if (!isAsciiDigit(text[at].unicode())) {
+            ++at;
+            continue;
+        }
+        while (at < text.size() && text[at] == u'0')
+            ++at;
+        const qsizetype start = at;
+        while (at < text.size() && isAsciiDigit(text[at].unicode()))
+            ++at;
+        longest = std::max(longest, at - start);
+    }
+    return std::min(longest, kLongestCountedRun);
+}
+
+// text with each run of digits written over width digits, leading zeros put in front: compared character by
+// character, "2" then reads as "0002" and goes before "0010". The collator still orders everything else.
+QString paddedDigits(const QString& text, qsizetype width)
+{
+    QString padded;
+    padded.reserve(text.size() + width);
+    for (qsizetype at = 0; at < text.size();) {
+        if (!isAsciiDigit(text[at].unicode())) {
+            padded.append(text[at]);
+            ++at;
+            continue;
+        }
+        while (at < text.size() && text[at] == u'0')
+            ++at;
+        const qsizetype start = at;
+        while (at < text.size() && isAsciiDigit(text[at].unicode()))
+            ++at;
+        const qsizetype digits = at - start;
+        if (digits < width)
+            padded.append(QString(width - digits, u'0'));
+        padded.append(QStringView(text).mid(start, digits));
+    }
+    return padded;
+}
+
+std::vector<QString> shownNames(const std::vector<std::string>& names)
+{
+    std::vector<QString> shown;
+    shown.reserve(names.size());
+    for (const auto& name : names)
+        shown.push_back(shownText(name));
+    return shown;
+}
+
+} // namespace
+
+void sortForDisplay(std::vector<std::string>& names)
+{
+    const std::vector<QString> shown = shownNames(names);
+    sortByKeys(names, shown, shown, displayCollator());
+}
+
+void sortNaturally(std::vector<std::string>& names)
+{
+    const std::vector<QString> shown = shownNames(names);
+    qsizetype width = 0;
+    for (const QString& name : shown)
+        width = std::max(width, longestDigitRun(name));
+    std::vector<QString> keys;
+    keys.reserve(shown.size());
+    for (const QString& name : shown)
+        keys.push_back(paddedDigits(name, width));
+    sortByKeys(names, keys, shown, displayCollator());
 }
 
 FolderListBox::FolderListBox(QWidget* parent)

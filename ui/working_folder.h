@@ -24,6 +24,11 @@ namespace kalvisto {
 // characters. Ties (names that differ only in case or in unreadable bytes) fall back to the bytes.
 void sortForDisplay(std::vector<std::string>& names);
 
+// The same order with the runs of ASCII digits compared as the numbers they write: "scan2" before "scan10",
+// "IMG_9" before "IMG_10". Leading zeros do not count ("IMG_007" beside "IMG_7"), save to break a tie. Runs
+// of more than 64 significant digits, which count nothing, compare as text among themselves.
+void sortNaturally(std::vector<std::string>& names);
+
 // The folder list: the sorted files of its listed folder.
 class FolderListBox final : public NameListBox {
     Q_OBJECT

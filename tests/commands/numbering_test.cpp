@@ -147,7 +147,7 @@ TEST(NumberingBatch, EntriesOfTheNumberingAndOfItsUndo)
         EXPECT_EQ(entry.temporary, nativePath(c.numbering.temporary));
         EXPECT_EQ(entry.final, nativePath(c.numbering.final));
 
-        const kalvisto::Regrets regrets { source, { true, true } };
+        const kalvisto::Regrets regrets { source, { true, true }, {} };
         const kalvisto::NumberingUndoBatch undo(c.record, regrets);
         EXPECT_EQ(undo.size(), 2u);
         undo.entryAt(c.index, entry);
@@ -176,6 +176,12 @@ TEST(ExecuteNumbering, NumbersTheSourceInItsOrder)
         { "998 to 1000", { "x", "y", "z" }, "n", 998, 3, "", { "n998", "n999", "n1000" } },
         { "new names among the old ones", { "2.jpg", "1.jpg", "3.jpg" }, "", 1, 1, ".jpg",
             { "1.jpg", "2.jpg", "3.jpg" } },
+        // An end in ".*" keeps each file's own extension: mixed ones, none, a dot inside the stem.
+        { "own extensions", { "IMG_4501.CR2", "DSC_0001.JPG", "LISEZMOI", "2024.06.01 plage.JPG" },
+            "Vacances-", 1, 3, ".*",
+            { "Vacances-001.CR2", "Vacances-002.JPG", "Vacances-003", "Vacances-004.JPG" } },
+        { "own extensions after a text", { "IMG_4501.CR2", "b.tar.gz" }, "Vacances-", 1, 3, "_nice.*",
+            { "Vacances-001_nice.CR2", "Vacances-002_nice.gz" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,6 +220,20 @@ TEST(ExecuteNumbering, ThenUndoRestoresTheNamesAndRefillsTheSource)
     EXPECT_EQ(folder.names(), (Names { "a.jpg", "m.jpg", "other.jpg", "z.jpg" }));
     for (const auto& name : source)
         EXPECT_EQ(folder.read(name), name);
+}
+
+TEST(ExecuteNumbering, OwnExtensionsComeBackWithTheUndo)
+{
+    const TempFolder folder;
+    const Strings source = { "b.CR2", "a.jpg", "notes" };
+    writeAll(folder, source);
+    const auto rec = record(folder.path(), "", 1, 2, "-x.*");
+    LineLog log;
+    auto regrets = numberSource(rec, source, log);
+    EXPECT_EQ(folder.names(), (Names { "01-x.CR2", "02-x.jpg", "03-x" }));
+    EXPECT_EQ(undoWhole(rec, regrets, log), source);
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(folder.names(), Names(source.begin(), source.end()));
 }
 
 TEST(ExecuteNumbering, NameTwiceInTheSourceIsRenamedOnceWithItsFirstNumber)
@@ -422,6 +442,127 @@ TEST(ExecuteNumbering, StoppedNumberingGivesTheNamesBackLastMovedFirst)
     EXPECT_EQ(folder.names(), (Names { "N1", "a", "a.temp" }));
     for (const auto& name : source)
         EXPECT_EQ(folder.read(name), name);
+}
+
+} // namespace
+
+namespace {
+
+// "Numéroter la source" with "Numéroter aussi les fichiers compagnons" on: the folder's names as the folder
+// list holds them.
+kalvisto::NumeroteStep numberWithCompanions(
+    const TRegretsNumerote& record, const Strings& source, const TempFolder& folder, LineLog& log)
+{
+    const std::set<std::string> listed = folder.names();
+    const Strings names(listed.begin(), listed.end());
+    return kalvisto::numeroter(record, source, log, nullptr, &names);
+}
+
+TEST(NumberingWithCompanions, RawJpegAndSidecarsTakeTheirEntrysNumberThenComeBack)
+{
+    struct Case {
+        const char* fin;
+        Strings expected;
+    };
+    const Strings files { "IMG_4501.JPG", "IMG_4501.CR2", "IMG_4501.xmp", "IMG_4501.CR2.xmp",
+        "IMG_4501.JPG.xmp", "IMG_4502.JPG", "DSC_0001.JPG", "DSC_0001.NEF", "notes.txt" };
+    const Case cases[] = {
+        { ".jpg",
+            { "Vacances-001.jpg", "Vacances-001.CR2", "Vacances-001.xmp", "Vacances-001.CR2.xmp",
+                "Vacances-001.JPG.xmp", "Vacances-002.jpg", "Vacances-003.jpg", "Vacances-003.NEF",
+                "notes.txt" } },
+        { "*",
+            { "Vacances-001-IMG_4501.JPG", "Vacances-001-IMG_4501.CR2", "Vacances-001-IMG_4501.xmp",
+                "Vacances-001-IMG_4501.CR2.xmp", "Vacances-001-IMG_4501.JPG.xmp", "Vacances-002-IMG_4502.JPG",
+                "Vacances-003-DSC_0001.JPG", "Vacances-003-DSC_0001.NEF", "notes.txt" } },
+        { ".*",
+            { "Vacances-001.JPG", "Vacances-001.CR2", "Vacances-001.xmp", "Vacances-001.CR2.xmp",
+                "Vacances-001.JPG.xmp", "Vacances-002.JPG", "Vacances-003.JPG", "Vacances-003.NEF",
+                "notes.txt" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fin);
+        const TempFolder folder;
+        writeAll(folder, files);
+        const auto rec = record(folder.path(), "Vacances-", 1, 3, c.fin);
+        LineLog log;
+        // The raw of the last pair is in the source too, after its JPEG: numbered once, as its companion.
+        auto step = numberWithCompanions(
+            rec, { "IMG_4501.JPG", "IMG_4502.JPG", "DSC_0001.JPG", "DSC_0001.NEF" }, folder, log);
+        EXPECT_EQ(log.lines, Lines {});
+        EXPECT_EQ(folder.names(), Names(c.expected.begin(), c.expected.end()));
+        for (std::size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(folder.read(c.expected[i]), files[i]) << c.expected[i];
+        ASSERT_TRUE(step.regrets);
+        EXPECT_EQ(step.regrets->names, (Strings { "IMG_4501.JPG", "IMG_4502.JPG", "DSC_0001.JPG" }));
+        EXPECT_EQ(step.regrets->companions.size(), 5U);
+
+        // "Défaire" gives every file its name back, and the source shows the entries that took a number.
+        EXPECT_EQ(
+            undoWhole(rec, *step.regrets, log), (Strings { "IMG_4501.JPG", "IMG_4502.JPG", "DSC_0001.JPG" }));
+        EXPECT_EQ(log.lines, Lines {});
+        EXPECT_EQ(folder.names(), Names(files.begin(), files.end()));
+        for (const auto& name : files)
+            EXPECT_EQ(folder.read(name), name);
+        // Nothing is left to give back.
+        LineLog again;
+        const auto second = kalvisto::numeroteDefaire(rec, *step.regrets, {}, again);
+        EXPECT_EQ(second.run.total, 0U);
+        EXPECT_FALSE(second.undoLeft);
+    }
+}
+
+TEST(NumberingWithCompanions, CompanionWhoseNameIsTakenStaysAndItsPictureMoves)
+{
+    const TempFolder folder;
+    writeAll(folder, { "IMG_1.JPG", "IMG_1.CR2", "IMG_1.xmp", "V-1.CR2" });
+    const auto rec = record(folder.path(), "V-", 1, 1, ".jpg");
+    LineLog log;
+    auto step = numberWithCompanions(rec, { "IMG_1.JPG" }, folder, log);
+
+    EXPECT_EQ(folder.names(), (Names { "IMG_1.CR2", "V-1.CR2", "V-1.jpg", "V-1.xmp" }));
+    EXPECT_EQ(folder.read("V-1.CR2"), "V-1.CR2");
+    EXPECT_EQ(folder.read("IMG_1.CR2"), "IMG_1.CR2");
+    const Lines expected = {
+        "*** Erreur: le fichier n'a pas pu être renommé. ",
+        "    Nom temporaire= " + folder.at("IMG_1.CR2.temp"),
+        "    Nouveau nom   = " + folder.at("V-1.CR2"),
+        "*** 1 fichier garde son nom : le nouveau nom V-1.CR2 est déjà pris.",
+    };
+    EXPECT_EQ(log.lines, expected);
+
+    // The undo gives back what moved and leaves the file that held V-1.CR2 alone.
+    ASSERT_TRUE(step.regrets);
+    (void)undoWhole(rec, *step.regrets, log);
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_EQ(folder.names(), (Names { "IMG_1.CR2", "IMG_1.JPG", "IMG_1.xmp", "V-1.CR2" }));
+    EXPECT_EQ(folder.read("V-1.CR2"), "V-1.CR2");
+}
+
+TEST(NumberingWithCompanions, LetterCaseOfTheStemIsIgnoredOnACaseSensitiveFolder)
+{
+    // Both names in one folder of a file system that tells letter case apart (the temporary folder's).
+    const TempFolder folder;
+    writeAll(folder, { "img_1.JPG", "IMG_1.cr2", "IMG_1.JPG" });
+    const auto rec = record(folder.path(), "V-", 1, 1, ".*");
+    LineLog log;
+    (void)numberWithCompanions(rec, { "img_1.JPG", "IMG_1.JPG" }, folder, log);
+    // The raw goes with the first entry and keeps its extension's case; "IMG_1.JPG", the same name but for
+    // case, is a picture of its own with its own number.
+    EXPECT_EQ(log.lines, Lines {});
+    EXPECT_EQ(folder.names(), (Names { "V-1.JPG", "V-1.cr2", "V-2.JPG" }));
+    EXPECT_EQ(folder.read("V-1.JPG"), "img_1.JPG");
+    EXPECT_EQ(folder.read("V-1.cr2"), "IMG_1.cr2");
+    EXPECT_EQ(folder.read("V-2.JPG"), "IMG_1.JPG");
+}
+
+TEST(NumberingWithCompanions, WithoutTheFolderNamesNothingElseMoves)
+{
+    const TempFolder folder;
+    writeAll(folder, { "IMG_1.JPG", "IMG_1.CR2" });
+    LineLog log;
+    (void)numberSource(record(folder.path(), "V-", 1, 1, ".jpg"), { "IMG_1.JPG" }, log);
+    EXPECT_EQ(folder.names(), (Names { "IMG_1.CR2", "V-1.jpg" }));
 }
 
 } // namespace

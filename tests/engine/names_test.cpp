@@ -69,7 +69,7 @@ TEST(NumberedName, TypedSeparatorsPointIntoSubfolders)
     EXPECT_EQ(kalvisto::typedSeparators("a/b\\c"), std::string("a") + separator + "b" + separator + "c");
 }
 
-TEST(NumberedNameKeepingOld, OnlyAStarAloneKeepsTheOldName)
+TEST(NumberedNameKeepingOld, OnlyAStarAloneKeepsTheOldNameAndDotStarItsExtension)
 {
     struct Case {
         NamePattern pattern;
@@ -85,6 +85,16 @@ TEST(NumberedNameKeepingOld, OnlyAStarAloneKeepsTheOldName)
         { { "", 1, "**" }, 4, "a.jpg", "4**" },
         { { "", 1, "*.jpg" }, 4, "a.jpg", "4*.jpg" },
         { { "", 1, "" }, 4, "a.jpg", "4" },
+        // A Fin ending in ".*" keeps each file's own extension, letter case included.
+        { { "Vacances-", 3, ".*" }, 1, "IMG_4501.CR2", "Vacances-001.CR2" },
+        { { "Vacances-", 3, ".*" }, 2, "DSC_0001.JPG", "Vacances-002.JPG" },
+        { { "Vacances-", 3, "_nice.*" }, 1, "IMG_4501.CR2", "Vacances-001_nice.CR2" },
+        { { "Vacances-", 3, ".*" }, 3, "LISEZMOI", "Vacances-003" },
+        { { "Vacances-", 3, "_nice.*" }, 3, "LISEZMOI", "Vacances-003_nice" },
+        { { "", 2, ".*" }, 7, "2024.06.01 plage.JPG", "07.JPG" },
+        { { "", 2, ".*" }, 7, "IMG_1.CR2.xmp", "07.xmp" },
+        { { "", 2, "*.*" }, 7, "a.jpg", "07*.jpg" },
+        { { "", 2, ".*.jpg" }, 7, "a.png", "07.*.jpg" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);

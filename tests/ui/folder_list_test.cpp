@@ -152,6 +152,8 @@ private Q_SLOTS:
     void listsFilesOnly();
     void ordersByCollationIgnoringCase_data();
     void ordersByCollationIgnoringCase();
+    void naturalOrderCountsDigits_data();
+    void naturalOrderCountsDigits();
     void unreadableFolderListsNothing_data();
     void unreadableFolderListsNothing();
     void sameFolderDoesNothingAtAll();
@@ -252,6 +254,44 @@ void FolderListTest::ordersByCollationIgnoringCase()
     FolderListBox box;
     box.setListedFolder(folder.path());
     QCOMPARE(shown(box.names()), expected);
+}
+
+void FolderListTest::naturalOrderCountsDigits_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("expected");
+    for (const char* locale : { "C", "fr_FR", "en_US" }) {
+        const QString name = QString::fromLatin1(locale);
+        QTest::addRow("%s scans", locale) << name
+                                          << QStringList { "scan1.png", "scan2.png", "scan9.png",
+                                                 "scan10.png", "scan11.png", "scan100.png" };
+        // Letter case still ignored; what follows the number still counts.
+        QTest::addRow("%s photos", locale)
+            << name << QStringList { "img_9.JPG", "IMG_10.jpg", "IMG_10b.jpg", "img_10c.jpg", "IMG_11.jpg" };
+        QTest::addRow("%s several runs", locale)
+            << name
+            << QStringList { "2024-6-2 a.jpg", "2024-6-10 a.jpg", "2024-10-1 a.jpg", "2025-1-1 a.jpg" };
+        // Leading zeros count for nothing but a tie, which the plain order then breaks.
+        QTest::addRow("%s zeros", locale)
+            << name << QStringList { "p1.jpg", "p002.jpg", "p02.jpg", "p3.jpg", "p010.jpg" };
+        // Longer than any count: a run of 70 digits still goes after every shorter number.
+        QTest::addRow("%s long run", locale)
+            << name << QStringList { "n5.txt", "n99.txt", "n" + QString(70, u'1') + ".txt" };
+    }
+}
+
+void FolderListTest::naturalOrderCountsDigits()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, expected);
+    QLocale::setDefault(localeNamed(locale));
+    QStringList reversed = expected;
+    std::reverse(reversed.begin(), reversed.end());
+    for (const QStringList& given : { expected, reversed }) {
+        Names names = bytes(given);
+        kalvisto::sortNaturally(names);
+        QCOMPARE(shown(names), expected);
+    }
 }
 
 void FolderListTest::unreadableFolderListsNothing_data()

@@ -105,9 +105,14 @@ void RecoveryWindowTest::contextMenuGivesTemporaryNamesBack()
     window.show();
     QString chosen = QString::fromStdString(folder.path());
     window.DirectoryEdit1AcceptDirectory(&window, chosen);
-    // No ".temp" name: no menu.
-    window.FileListBox1ContextPopup(window.FileListBox1, QPoint(5, 5));
+    // No ".temp" name: below the entries no menu; over one, only the selection of its type.
+    const QPoint belowTheEntries(5, window.FileListBox1->viewport()->height() - 5);
+    window.FileListBox1ContextPopup(window.FileListBox1, belowTheEntries);
     QVERIFY(!window.PopupFileListBox1->isVisible());
+    window.FileListBox1ContextPopup(window.FileListBox1, QPoint(5, 5));
+    QVERIFY(window.PopupFileListBox1->isVisible());
+    QVERIFY(!window.MenuItemRendreTemp->isVisible());
+    window.PopupFileListBox1->hide();
 
     folder.write("b.jpg.temp", "b");
     folder.write("a.jpg.temp", "other a");

@@ -7,6 +7,7 @@
 #include "tests/ui/interrupter.h"
 #include "tests/ui/window_driver.h"
 #include "ui/main_window.h"
+#include "ui/picture_box.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -124,7 +125,9 @@ void chooseInSourceMenu(TForm1& window, const QString& text)
 
 const QString kByDate = QStringLiteral("Trier par date de prise de vue");
 const QString kByName = QStringLiteral("Trier par nom");
+const QString kByNameCounted = QStringLiteral("Trier par nom, numéros dans l'ordre");
 const QString kReverse = QStringLiteral("Inverser l'ordre");
+const QString kCompanions = QStringLiteral("Numéroter aussi les fichiers compagnons");
 
 bool noneSelected(const NameListBox* list)
 {
@@ -170,11 +173,14 @@ class SourceMenuTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void menuHasTheThreeItemsInOrder();
+    void menuHasItsItemsInOrder();
     void sortByDateTaken_data();
     void sortByDateTaken();
     void twoDevicesNumberInTheOrderTaken();
     void byNameAndReversed();
+    void byNameWithNumbersCounted();
+    void folderMenuSelectsOneType();
+    void companionsAreNumberedWithTheirEntryAndUndone();
     void longSortShowsProgressAndInterruptLeavesTheSource();
     void shortSortShowsNoProgress();
     void dragInsideTheSource_data();
@@ -183,7 +189,7 @@ private Q_SLOTS:
     void foreignDropsAreRefused();
 };
 
-void SourceMenuTest::menuHasTheThreeItemsInOrder()
+void SourceMenuTest::menuHasItsItemsInOrder()
 {
     Fixture f;
     f.folder.write("a.jpg");
@@ -196,7 +202,10 @@ void SourceMenuTest::menuHasTheThreeItemsInOrder()
     QStringList texts;
     for (const QAction* action : menu->actions())
         texts.append(action->text());
-    QCOMPARE(texts, (QStringList { kByDate, kByName, kReverse }));
+    // A separator stands before the companions' item.
+    QCOMPARE(texts, (QStringList { kByDate, kByName, kByNameCounted, kReverse, QString(), kCompanions }));
+    QVERIFY(f.window->MenuItemCompagnons->isCheckable());
+    QVERIFY(!f.window->MenuItemCompagnons->isChecked());
     // It opens over the list, where the user clicked.
     QVERIFY(menu->geometry().intersects(QRect(
         f.window->FileListBoxSelection->mapToGlobal(QPoint(0, 0)), f.window->FileListBoxSelection->size())));
@@ -329,6 +338,95 @@ void SourceMenuTest::byNameAndReversed()
     QCOMPARE(
         shownNames(w.FileListBoxSelection), (QStringList { "D.jpg", "c.jpg", "b.jpg", "A.jpg", "A.jpg" }));
     QVERIFY(noneSelected(w.FileListBoxSelection));
+    QCOMPARE(f.errors.texts, QStringList());
+}
+
+void SourceMenuTest::byNameWithNumbersCounted()
+{
+    Fixture f;
+    TForm1& w = *f.window;
+    for (const char* name : { "scan1.png", "scan2.png", "scan10.png", "Scan3.png" })
+        f.folder.write(name);
+    acceptFolder(w, f.folder.path());
+    addWholeFolder(w);
+    // The folder list compares digits one by one; the menu's second order counts them.
+    QCOMPARE(shownNames(w.FileListBoxSelection),
+        (QStringList { "scan1.png", "scan10.png", "scan2.png", "Scan3.png" }));
+    clickRow(w.FileListBoxSelection, "scan2.png");
+    chooseInSourceMenu(w, kByNameCounted);
+    QCOMPARE(shownNames(w.FileListBoxSelection),
+        (QStringList { "scan1.png", "scan2.png", "Scan3.png", "scan10.png" }));
+    QVERIFY(noneSelected(w.FileListBoxSelection));
+    QCOMPARE(
+        shownNames(w.FileListBox1), (QStringList { "scan1.png", "scan10.png", "scan2.png", "Scan3.png" }));
+}
+
+void SourceMenuTest::folderMenuSelectsOneType()
+{
+    Fixture f;
+    TForm1& w = *f.window;
+    for (const char* name : { "a.jpg", "b.CR2", "c.JPG", "d.xmp", "e.Jpg", "f.cr2" })
+        f.folder.write(name, jpegFile());
+    acceptFolder(w, f.folder.path());
+    clickRow(w.FileListBox1, "b.CR2");
+    // The menu opened over "c.JPG" as the user opens it, and its item clicked.
+    NameListBox* list = w.FileListBox1;
+    const QPoint at = list->visualRect(list->model()->index(2, 0)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    QCOMPARE(menu, w.PopupFileListBox1);
+    QVERIFY(!w.MenuItemRendreTemp->isVisible());
+    QCOMPARE(w.MenuItemSelectionnerExtension->text(),
+        QStringLiteral("Sélectionner les fichiers de même extension"));
+    QTest::mouseClick(
+        menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(w.MenuItemSelectionnerExtension).center());
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(list->selectedPositions(), (std::vector<std::size_t> { 0, 2, 4 }));
+    // The preview follows the selection: its first entry, a picture, is shown.
+    QVERIFY(w.Image1->hasPicture());
+    click(w.ButtonAjouterSelection);
+    QCOMPARE(shownNames(w.FileListBoxSelection), (QStringList { "a.jpg", "c.JPG", "e.Jpg" }));
+    QCOMPARE(f.errors.texts, QStringList());
+}
+
+void SourceMenuTest::companionsAreNumberedWithTheirEntryAndUndone()
+{
+    Fixture f;
+    TForm1& w = *f.window;
+    for (const char* name : { "IMG_4501.JPG", "IMG_4502.JPG" })
+        f.folder.write(name, jpegFile());
+    for (const char* name : { "IMG_4501.CR2", "IMG_4501.CR2.xmp", "IMG_4502.xmp" })
+        f.folder.write(name, name);
+    acceptFolder(w, f.folder.path());
+    clickRow(w.FileListBox1, "IMG_4501.JPG");
+    clickRow(w.FileListBox1, "IMG_4502.JPG", Qt::ControlModifier);
+    click(w.ButtonAjouterSelection);
+    fillNumerote(w, "Vacances-", "1", 3, ".jpg");
+
+    // Off at start: the JPEGs alone.
+    click(w.ButtonNumerote);
+    QCOMPARE(shownNames(w.FileListBox1),
+        (QStringList {
+            "IMG_4501.CR2", "IMG_4501.CR2.xmp", "IMG_4502.xmp", "Vacances-001.jpg", "Vacances-002.jpg" }));
+    click(w.ButtonNumeroteDefaire);
+    QCOMPARE(shownNames(w.FileListBoxSelection), (QStringList { "IMG_4501.JPG", "IMG_4502.JPG" }));
+
+    // Checked through the menu, and it stays checked: each raw and sidecar takes its picture's number.
+    chooseInSourceMenu(w, kCompanions);
+    QVERIFY(w.MenuItemCompagnons->isChecked());
+    click(w.ButtonNumerote);
+    QCOMPARE(logLines(w.MemoNumeroteMessages), QStringList());
+    QCOMPARE(shownNames(w.FileListBox1),
+        (QStringList { "Vacances-001.CR2", "Vacances-001.CR2.xmp", "Vacances-001.jpg", "Vacances-002.jpg",
+            "Vacances-002.xmp" }));
+    QVERIFY(w.MenuItemCompagnons->isChecked());
+    click(w.ButtonNumeroteDefaire);
+    QCOMPARE(shownNames(w.FileListBox1),
+        (QStringList { "IMG_4501.CR2", "IMG_4501.CR2.xmp", "IMG_4501.JPG", "IMG_4502.JPG", "IMG_4502.xmp" }));
+    QCOMPARE(f.folder.read("IMG_4501.CR2.xmp"), std::string("IMG_4501.CR2.xmp"));
+    QVERIFY(!w.ButtonNumeroteDefaire->isEnabled());
     QCOMPARE(f.errors.texts, QStringList());
 }
 
