@@ -5,7 +5,7 @@
 // is short).
 //
 //   kalvisto_bench [--quick] [--only
-//   batch|journal|flush|exfat|numbering|refresh|preview|worst|startup|datesort]
+//   batch|journal|flush|exfat|numbering|companions|refresh|preview|worst|startup|datesort]
 //   (--quick: smaller folders and fewer rounds, for a look at the table only)
 #include "app/desktop_integration.h"
 #include "bench/bench_support.h"
@@ -49,6 +49,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -477,6 +478,79 @@ void benchNumbering(Report& report, unsigned count, int rounds)
         "the same command without the window: its check and engine batch", 1.5);
 }
 
+// --- 2a. A numbering whose entries bring their companions (a raw for each JPEG, a sidecar for every other
+// one) against the engine's batch of the same renames, listed by hand.
+
+void benchCompanions(Report& report, unsigned count, int rounds)
+{
+    std::fprintf(stderr, "numbering %u photos with their companions...\n", count);
+    const TempFolder folder;
+    std::vector<std::string> source;
+    for (unsigned i = 1; i <= count; ++i) {
+        source.push_back(numberedFile("IMG_", i, 5, ".JPG"));
+        writeEmpty(report, folder.at(source.back()));
+        writeEmpty(report, folder.at(numberedFile("IMG_", i, 5, ".CR2")));
+        if (i % 2 == 0)
+            writeEmpty(report, folder.at(numberedFile("IMG_", i, 5, ".CR2.xmp")));
+    }
+    const kalvisto::TRegretsNumerote record { folder.path(), { "Vacances-", 1, 5, ".jpg" } };
+
+    // The same renames as one list, made before the clock starts: each file to its numbered name, and back.
+    std::vector<kalvisto::BatchEntry> forth;
+    std::vector<kalvisto::BatchEntry> back;
+    const auto add = [&](const std::string& from, const std::string& to) {
+        const std::string current = folder.at(from);
+        const std::string final = folder.at(to);
+        forth.push_back({ current, current + ".temp", final });
+        back.push_back({ final, final + ".temp", current });
+    };
+    for (unsigned i = 1; i <= count; ++i) {
+        add(numberedFile("IMG_", i, 5, ".JPG"), numberedFile("Vacances-", i, 5, ".jpg"));
+        add(numberedFile("IMG_", i, 5, ".CR2"), numberedFile("Vacances-", i, 5, ".CR2"));
+        if (i % 2 == 0)
+            add(numberedFile("IMG_", i, 5, ".CR2.xmp"), numberedFile("Vacances-", i, 5, ".CR2.xmp"));
+    }
+    const kalvisto::EntryListBatch forthBatch(std::move(forth));
+    const kalvisto::EntryListBatch backBatch(std::move(back));
+    const std::uint64_t files = forthBatch.size();
+
+    const Turns turns = takeTurns(
+        rounds,
+        [&](int) {
+            kalvisto::LineLog log;
+            kalvisto::NumeroteStep step;
+            // The command as the click runs it: one listing of the folder, the plan, the journalled batch.
+            const double time = millisecondsOf([&] {
+                const std::vector<std::string> names = kalvisto::readFolderFiles(folder.path());
+                step = kalvisto::numeroter(record, source, log, nullptr, &names);
+            });
+            if (!step.regrets || step.run.renamed != files || !log.lines.empty())
+                report.fail("a numbering with companions failed");
+            else if (const auto undone = kalvisto::numeroteDefaire(record, *step.regrets, {}, log);
+                     undone.undoLeft || !log.lines.empty())
+                report.fail("the undo of a numbering with companions failed");
+            return time;
+        },
+        [&](int) {
+            kalvisto::LineLog log;
+            const double time = millisecondsOf([&] {
+                if (kalvisto::runBatch(
+                        forthBatch, log, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo)
+                        .renamed
+                    != files)
+                    report.fail("an engine rename failed");
+            });
+            if (kalvisto::runBatch(backBatch, log, kalvisto::kUndoPhaseOne, kalvisto::kUndoPhaseTwo).renamed
+                != files)
+                report.fail("an engine rename back failed");
+            return time;
+        });
+    report.addAtMost("\"Numéroter la source\" of " + std::to_string(count) + " photos with their companions ("
+            + std::to_string(files) + " files), listing to renamed",
+        median(turns.contender), median(turns.reference), "ms",
+        "the engine's batch of the same renames, listed by hand", 1.15);
+}
+
 // --- 3. A refresh of a large folder against readdir and one collator sort.
 
 std::size_t readAndCollate(const std::string& folder)
@@ -592,6 +666,42 @@ int previewMemoryChild(const std::string& folderPath, const std::string& name)
     std::_Exit(window.Image1->hasPicture() && !report.failed() ? 0 : 1);
 }
 
+// The same picture with an EXIF orientation that turns it a quarter, against the picture without the tag.
+void benchOrientedPreview(
+    Report& report, PreviewFixture& fixture, const TempFolder& folder, const std::string& plain, int rounds)
+{
+    std::fprintf(stderr, "preview of %s turned by its EXIF orientation...\n", plain.c_str());
+    kalvisto::testing::ExifTexts texts;
+    texts.orientation = 6;
+    std::ifstream in(folder.at(plain), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string turned = "turned-" + plain;
+    folder.write(turned, kalvisto::testing::withExif(bytes, kalvisto::testing::exifBlock(texts)));
+    fixture.window.FileListBox1->refresh();
+    const auto shown = [&](const std::string& name) {
+        fixture.select("other.txt");
+        processEvents();
+        const double time = millisecondsOf([&] { fixture.select(name); });
+        if (!fixture.window.Image1->hasPicture())
+            report.fail("the preview holds no picture");
+        processEvents();
+        return time;
+    };
+    const Turns turns = takeTurns(
+        rounds,
+        [&](int) {
+            const double time = shown(turned);
+            if (fixture.window.Image1->pictureSize().height() <= fixture.window.Image1->pictureSize().width())
+                report.fail("the turned picture is not upright");
+            return time;
+        },
+        [&](int) { return shown(plain); });
+    report.addAtMost(
+        "preview of a 6000 x 4000 JPEG with EXIF orientation 6, selection change to picture held",
+        median(turns.contender), median(turns.reference), "ms", "the same picture without the tag", 1.2);
+    std::filesystem::remove(folder.at(turned));
+}
+
 void benchPreview(Report& report, int rounds)
 {
     const TempFolder folder;
@@ -637,6 +747,8 @@ void benchPreview(Report& report, int rounds)
         const double megabytes = static_cast<double>(grown) / 1024.0;
         report.add({ "preview of a " + size + " JPEG, memory above the window at rest", megabytes, 25, "MB",
             "limit", megabytes / 25, "< 25 MB", grown >= 0 && megabytes < 25 });
+        if (width == 6000)
+            benchOrientedPreview(report, fixture, folder, name, rounds);
         std::filesystem::remove(folder.at(name));
         std::filesystem::remove(folder.at("other.txt"));
     }
@@ -896,7 +1008,7 @@ void benchSortByDate(Report& report, unsigned count, int rounds)
         [&](int) { return millisecondsOf(bareRead); });
     report.addAtMost("\"Trier par date de prise de vue\" of " + std::to_string(count)
             + " JPEG files, to the refilled list",
-        median(turns.contender), median(turns.reference), "ms", "open, read 64 KiB, close, bare loop", 2.0);
+        median(turns.contender), median(turns.reference), "ms", "open, read 64 KiB, close, bare loop", 1.5);
 }
 
 } // namespace
@@ -935,6 +1047,8 @@ int main(int argc, char** argv)
             report, 10000, quick ? 1 : 3); // exfat-fuse looks names up in a list: over a minute a batch
     if (wanted("numbering"))
         benchNumbering(report, 10000, quick ? 3 : 7);
+    if (wanted("companions"))
+        benchCompanions(report, quick ? 2000 : 10000, quick ? 3 : 7);
     if (wanted("refresh"))
         benchRefresh(report, quick ? 20000 : 100000, quick ? 3 : 7);
     if (wanted("preview"))

@@ -25,7 +25,7 @@ esac
 # 100000 lines, folders of 100000 names) does not weigh on the parts after it; one table for all.
 status=0
 rows=()
-for part in batch journal flush exfat numbering refresh preview worst startup datesort; do
+for part in batch journal flush exfat numbering companions refresh preview worst startup datesort; do
     output=$(build/ci/bench/kalvisto_bench "$@" --only "$part") || status=1
     while IFS= read -r line; do
         case "$line" in

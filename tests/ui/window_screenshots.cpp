@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadialGradient>
 #include <QScreen>
+#include <QTransform>
 
 #include <cstdio>
 #include <string>
@@ -142,18 +143,6 @@ QImage meadow(int step)
     return picture;
 }
 
-// The bytes of a JPEG file with an EXIF block in an APP1 segment right after its start of image marker, as
-// cameras write it.
-std::string withExif(const std::string& jpeg, const std::string& exif)
-{
-    const std::string payload = std::string("Exif\0\0", 6) + exif;
-    const std::size_t length = payload.size() + 2;
-    std::string segment = "\xFF\xE1";
-    segment += static_cast<char>(length >> 8);
-    segment += static_cast<char>(length & 0xFF);
-    return jpeg.substr(0, 2) + segment + payload + jpeg.substr(2);
-}
-
 bool saveGrab(TForm1& window, const QString& folder, const char* name)
 {
     QTest::qWait(300);
@@ -196,13 +185,56 @@ int saveSourceMenu(const QString& folder)
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, source->viewport()->mapToGlobal(at));
     QApplication::sendEvent(source->viewport(), &event);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr || menu->actions().size() != 3 || !QTest::qWaitForWindowExposed(menu))
+    if (menu == nullptr || menu->actions().size() != 6 || !QTest::qWaitForWindowExposed(menu))
         return 1;
     QTest::qWait(300);
     const QRect area = window.frameGeometry().united(menu->frameGeometry());
     const QPixmap shot = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     menu->close();
     return shot.save(QDir(folder).filePath(QStringLiteral("source-menu.png"))) ? 0 : 1;
+}
+
+// Page "Numérote" after the numbering of a holiday from a camera that writes a raw file beside each JPEG,
+// with the sidecars a raw converter left, "Numéroter aussi les fichiers compagnons" on: each raw and sidecar
+// took its picture's number. The portrait among them was stored on its side with an EXIF orientation, and
+// the preview shows it upright.
+int saveCompanions(const QString& folder)
+{
+    TForm1 window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    TempFolder photos;
+    const char* const stems[] = { "IMG_4501", "IMG_4502", "IMG_4503", "IMG_4504" };
+    for (int step = 0; step < 4; ++step) {
+        const std::string stem = stems[step];
+        ExifTexts texts { "2024:07:12 1" + std::to_string(step) + ":14:05", "", "+02:00" };
+        QImage picture = meadow(step + 1);
+        if (step == 2) {
+            // The camera held on its side: the pixels stored turned, the tag telling how to turn them back.
+            picture = portrait().scaled(600, 800).transformed(QTransform().rotate(-90));
+            texts.orientation = 6;
+        }
+        photos.write(stem + ".JPG", withExif(jpegBytes(picture, 85), exifBlock(texts)));
+        photos.write(stem + ".CR2", rawFile(texts, RawKind::Cr2));
+        if (step != 1)
+            photos.write(stem + ".CR2.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>\n");
+    }
+    photos.write("IMG_4502.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>\n");
+    acceptFolder(window, photos.path());
+    window.MenuItemNumeroteClick();
+    for (const char* stem : stems)
+        clickRow(window.FileListBox1, std::string(stem) + ".JPG", Qt::ControlModifier);
+    window.ButtonAjouterSelection->click();
+    fillNumerote(window, "Vacances-", "1", 3, ".jpg");
+    window.MenuItemCompagnons->setChecked(true);
+    window.ButtonNumerote->click();
+    if (window.FileListBox1->count() != 12 || window.FileListBox1->nameAt(0) != "Vacances-001.CR2")
+        return 1;
+    clickRow(window.FileListBox1, "Vacances-003.jpg");
+    if (!window.Image1->hasPicture() || window.Image1->pictureSize() != QSize(600, 800))
+        return 1;
+    return saveGrab(window, folder, "companions.png") ? 0 : 1;
 }
 
 // Pictures of the window for people: at start; on page "Renomme" with a folder of a few files listed; a
@@ -269,6 +301,8 @@ int saveScreenshots(const QString& folder)
         if (!window.MemoAPropos->isVisible() || !saveGrab(window, folder, "window-apropos.png"))
             return 1;
     }
+    if (saveCompanions(folder) != 0)
+        return 1;
     return saveSourceMenu(folder);
 }
 
