@@ -58,8 +58,8 @@ if [ $# -eq 0 ]; then
 path against the best this machine does for the same work in the same run, removes its data and prints one
 table; a full run writes it here. Each part runs in a process of its own, and each contender in turn with its
 reference, round after round; the medians are compared, and none of this fails on a time. `--quick` gives a
-smaller look and `--only <part>` one part (batch, journal, flush, exfat, numbering, refresh, preview, worst,
-startup, datesort); neither writes this page.
+smaller look and `--only <part>` one part (batch, journal, flush, exfat, numbering, companions, refresh, preview,
+worst, startup, datesort); neither writes this page.
 
 EOF
         echo "Last run: $machine."
