@@ -2,6 +2,7 @@
 // on real files, and its undo, each as the window's button runs it.
 #include "commands/numbering.h"
 
+#include "engine/file_system.h"
 #include "tests/support/stop_after.h"
 #include "tests/support/temp_folder.h"
 
@@ -541,8 +542,10 @@ TEST(NumberingWithCompanions, CompanionWhoseNameIsTakenStaysAndItsPictureMoves)
 
 TEST(NumberingWithCompanions, LetterCaseOfTheStemIsIgnoredOnACaseSensitiveFolder)
 {
-    // Both names in one folder of a file system that tells letter case apart (the temporary folder's).
+    // Both names in one folder of a file system that tells letter case apart.
     const TempFolder folder;
+    if (kalvisto::folderFacts(folder.path()).matching != kalvisto::NameMatching::Bytes)
+        GTEST_SKIP() << "the temporary folder does not tell letter case apart";
     writeAll(folder, { "img_1.JPG", "IMG_1.cr2", "IMG_1.JPG" });
     const auto rec = record(folder.path(), "V-", 1, 1, ".*");
     LineLog log;
