@@ -184,6 +184,10 @@ NumeroteStep numeroter(const TRegretsNumerote& record, const std::vector<std::st
         if (entriesReached > 0)
             step.nextValIni = std::uint64_t { record.Dest.ValIni } + entriesReached;
     }
+    // Emptying a carefully ordered source because of a typo in a field would lose the user's work for
+    // nothing.
+    if (!step.run.interrupted && step.run.renamed == 0 && !source.empty())
+        step.sourceKept = true;
     if (step.run.renamed > 0)
         step.regrets = std::move(regrets);
     return step;

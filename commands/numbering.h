@@ -126,6 +126,9 @@ struct NumeroteStep {
     std::optional<Regrets> regrets;
     // What the source list holds afterwards: nothing, or after a stop the names the batch did not come to.
     std::vector<std::string> source;
+    // The numbering renamed no file: the source list stays as it was, selection included, and source is not
+    // to be used. The log already says why: each file's blocks, and the lines of the files kept in place.
+    bool sourceKept = false;
     // After a stop that left names in the source and numbered some: the initial value that carries the
     // series on from the last name it came to.
     std::optional<std::uint64_t> nextValIni;

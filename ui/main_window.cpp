@@ -8,6 +8,7 @@
 #include "commands/source_list.h"
 #include "commands/source_order.h"
 #include "engine/names.h"
+#include "ui/apercu.h"
 #include "ui/batch_progress.h"
 #include "ui/client_area_style.h"
 #include "ui/dispatch.h"
@@ -106,6 +107,7 @@ TForm1::TForm1(BatchProgressFactory makeProgress)
     buildClientArea();
     buildSourceMenu();
     chainTabOrder();
+    buildApercu();
     numeroteLog_.emplace(*MemoNumeroteMessages);
     renommeLog_.emplace(*MemoRenommeMessages);
     // Every container has selected its stored page by now, so binding the handlers only here keeps the
@@ -570,7 +572,8 @@ void TForm1::ButtonNumeroteClick([[maybe_unused]] QObject* Sender)
         FileListBoxRegrets = std::move(*step.regrets);
         ButtonNumeroteDefaire->setEnabled(true);
     }
-    FileListBoxSelection->setNames(std::move(step.source));
+    if (!step.sourceKept)
+        FileListBoxSelection->setNames(std::move(step.source));
     if (step.nextValIni)
         LENRValIni->setText(QString::number(*step.nextValIni));
     FileListBox1->refresh();

@@ -29,6 +29,8 @@ class QTabWidget;
 
 namespace kalvisto {
 
+class ApercuFeed;
+class ApercuPage;
 class FolderChooser;
 class FolderListBox;
 class NameListBox;
@@ -125,6 +127,9 @@ public:
     QWidget* PageNumeroteMessages;
     QPlainTextEdit* MemoNumeroteMessages;
 
+    // After the pages above: what a press of "Numéroter la source" would do, before it.
+    ApercuPage* PageNumeroteApercu;
+
     // On PageRenomme.
     QLabel* Label2;
     QLabel* Label3;
@@ -159,6 +164,10 @@ public:
     QPlainTextEdit* MemoRenommeMessages;
     QWidget* PageAPropos;
     QPlainTextEdit* MemoAPropos;
+    // After the pages above: what a press of "Renommer" would do, before it.
+    ApercuPage* PageRenommeApercu;
+    // Keeps both pages "Aperçu" up to date with the fields, the source list and the folder.
+    ApercuFeed* apercuFeed = nullptr;
 
     // The context menu of the source list, opened over it.
     QMenu* PopupMenuSource;
@@ -181,6 +190,9 @@ public:
     QAction* MenuItemSelectionnerExtension;
     QAction* MenuItemRendreTemp;
 
+    // The working folder as the bytes that name it, empty until one is accepted.
+    [[nodiscard]] const std::string& workingFolder() const { return workingFolder_; }
+
     // The last pattern renaming and the last numbering, for their undos.
     TCmdRen CmdRen;
     TRegretsNumerote RegretsNumerote;
@@ -191,6 +203,8 @@ private:
     void buildPageRenomme();
     void buildMenuBar();
     void buildSourceMenu();
+    // The pages "Aperçu" and what keeps them up to date (ui/apercu.cpp).
+    void buildApercu();
     void chainTabOrder();
     void connectHandlers();
 

@@ -137,7 +137,8 @@ void BadInputTest::removedWorkingFolder()
     click(w.ButtonDefaire);
     QCOMPARE(logLines(w.MemoRenommeMessages).size(), 12);
 
-    // Numéroter: the source listed before the removal fails name by name, then the source is done with.
+    // Numéroter: the source listed before the removal fails name by name; it renamed nothing, so the source
+    // stays for another try.
     w.MenuItemNumerote->trigger();
     fillNumerote(w, "p", "1", 1, ".jpg");
     click(w.ButtonNumerote);
@@ -147,12 +148,12 @@ void BadInputTest::removedWorkingFolder()
             + numeroteSecondPhase(in("001.jpg.temp"), in("p1.jpg"))
             + numeroteSecondPhase(in("002.jpg.temp"), in("p2.jpg")));
     QCOMPARE(w.FileListBox1->count(), std::size_t(0));
-    QCOMPARE(w.FileListBoxSelection->count(), std::size_t(0));
+    QCOMPARE(w.FileListBoxSelection->count(), std::size_t(2));
     // Nothing was numbered, so "Défaire" has nothing to give back and stays as it was.
     QVERIFY(!w.ButtonNumeroteDefaire->isEnabled());
     click(w.ButtonNumeroteDefaire);
     QCOMPARE(logLines(w.MemoNumeroteMessages).size(), 12);
-    QCOMPARE(w.FileListBoxSelection->count(), std::size_t(0));
+    QCOMPARE(w.FileListBoxSelection->count(), std::size_t(2));
 
     QVERIFY(!std::filesystem::exists(gone));
     QCOMPARE(f.errors.texts, QStringList());

@@ -454,10 +454,11 @@ void MainWindowTest::clientAreasHaveTheLayoutsSizes()
         { window->NotebookOnglets, window->MenuItemNumerote, { 807, 788 }, { "PageNumerote", "PageRenomme" },
             { kNumerote, kRenomme } },
         { window->NotebookNumerote, window->MenuItemNumerote, { 376, 468 },
-            { "PageNumeroteAide", "PageNumeroteMessages" }, { kAide, kMessages } },
+            { "PageNumeroteAide", "PageNumeroteMessages", "PageNumeroteApercu" },
+            { kAide, kMessages, QStringLiteral("Aperçu") } },
         { window->NotebookRenommeAide, window->MenuItemRenomme, { 752, 324 },
-            { "PageRenommeExemple", "PageRenommeMessages", "PageAPropos" },
-            { kExemple, kMessages, kAPropos } },
+            { "PageRenommeExemple", "PageRenommeMessages", "PageAPropos", "PageRenommeApercu" },
+            { kExemple, kMessages, kAPropos, QStringLiteral("Aperçu") } },
     };
     for (const auto& c : containers) {
         QCOMPARE(c.container->count(), c.pages.size());
