@@ -13,6 +13,7 @@
 #include "commands/pattern_renaming.h"
 #include "engine/batch_journal.h"
 #include "engine/batch_rename.h"
+#include "engine/command_kinds.h"
 #include "engine/names.h"
 #include "engine/rename_primitive.h"
 #include "tests/support/photo_samples.h"

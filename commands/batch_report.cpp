@@ -1,4 +1,4 @@
-// The line after a stopped batch, in French, singular up to 1 as French counts.
+// The lines after a batch, in French, singular up to 1 as French counts.
 #include "batch_report.h"
 
 namespace kalvisto {
@@ -18,6 +18,11 @@ std::string interruptedLine(const BatchRun& run)
         + counted(run.givenBack, " rendu à son ancien nom", " rendus à leur ancien nom") + ", "
         + counted(run.total - run.reached, " non tenté", " non tentés") + " (sur " + std::to_string(run.total)
         + ").";
+}
+
+std::string quotedName(std::string_view name)
+{
+    return "« " + std::string(name) + " »";
 }
 
 } // namespace kalvisto

@@ -2,7 +2,6 @@
 #include "numbering.h"
 
 #include "commands/batch_report.h"
-#include "commands/recovery.h"
 #include "engine/batch_journal.h"
 
 #include <algorithm>
@@ -131,18 +130,28 @@ namespace {
 BatchRun runNumbering(
     const TRegretsNumerote& record, const NumberingBatch& batch, MessageLog& log, BatchProgress* progress)
 {
-    JournalTitle title { JournalCommand::Numbering, record.Dossier, {} };
+    JournalTitle title { CommandKind::Numbering, record.Dossier, {} };
     const NumberingPlan& plan = batch.plan();
     if (!plan.entries.empty()) {
         const NamePattern pattern { record.Dest.Debut, record.Dest.NbChi, record.Dest.Fin };
         title.description = describeNumbering(
             numberedNameKeepingOld(pattern, record.Dest.ValIni, plan.entries.front()), plan.files.size());
     }
-    return runJournalledBatch(
-        batch, log, kNumberingPhaseOne, kNumberingPhaseTwo, progress, EntryOutcomes::Keep, title);
+    return runJournalledBatch(batch, log, progress, EntryOutcomes::Keep, title);
 }
 
 } // namespace
+
+std::string describeNumbering(std::string_view firstNew, std::uint64_t count)
+{
+    return "Numéroter la source : " + std::to_string(count) + " fichiers, à partir de "
+        + quotedName(firstNew);
+}
+
+std::string describeNumberingUndo(std::uint64_t count)
+{
+    return "Défaire la numérotation : " + std::to_string(count) + " fichiers reprennent leur ancien nom";
+}
 
 NumeroteStep numeroter(const TRegretsNumerote& record, const std::vector<std::string>& source,
     MessageLog& log, BatchProgress* progress, const std::vector<std::string>* companionsFrom)
@@ -200,10 +209,9 @@ NumeroteDefaireStep numeroteDefaire(const TRegretsNumerote& record, const Regret
     step.regrets = regrets;
     step.regrets.numbered.resize(regrets.names.size(), false);
     const NumberingUndoBatch batch(record, step.regrets);
-    const JournalTitle title { JournalCommand::NumberingUndo, record.Dossier,
+    const JournalTitle title { CommandKind::NumberingUndo, record.Dossier,
         describeNumberingUndo(batch.size()) };
-    step.run
-        = runJournalledBatch(batch, log, kUndoPhaseOne, kUndoPhaseTwo, progress, EntryOutcomes::Keep, title);
+    step.run = runJournalledBatch(batch, log, progress, EntryOutcomes::Keep, title);
     if (step.run.interrupted)
         log.appendLine(interruptedLine(step.run));
     std::size_t covered = step.run.interrupted ? 0 : regrets.names.size();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalvisto {
@@ -140,6 +141,10 @@ struct NumeroteStep {
 [[nodiscard]] NumeroteStep numeroter(const TRegretsNumerote& record, const std::vector<std::string>& source,
     MessageLog& log, BatchProgress* progress = nullptr,
     const std::vector<std::string>* companionsFrom = nullptr);
+
+// The lines of the numbering's journal and of its undo's, which the question at the next start shows.
+[[nodiscard]] std::string describeNumbering(std::string_view firstNew, std::uint64_t count);
+[[nodiscard]] std::string describeNumberingUndo(std::uint64_t count);
 
 // What a press of "Défaire" on page "Numérote" leaves behind.
 struct NumeroteDefaireStep {

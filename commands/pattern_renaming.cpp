@@ -2,7 +2,6 @@
 #include "pattern_renaming.h"
 
 #include "commands/batch_report.h"
-#include "commands/recovery.h"
 #include "engine/batch_journal.h"
 
 #include <utility>
@@ -115,7 +114,7 @@ namespace {
 // What the journal says of a batch of command, should the program be stopped in the middle of it.
 JournalTitle titleOf(const TCmdRen& command, const PatternBatch& batch)
 {
-    JournalTitle title { JournalCommand::PatternRenaming, command.Dossier, {} };
+    JournalTitle title { CommandKind::PatternRenaming, command.Dossier, {} };
     if (const std::uint64_t count = batch.size(); count != 0) {
         const NamePattern source { command.Source.Debut, command.Source.NbChi, command.Source.Fin };
         const NamePattern dest { command.Dest.Debut, command.Dest.NbChi, command.Dest.Fin };
@@ -132,11 +131,17 @@ JournalTitle titleOf(const TCmdRen& command, const PatternBatch& batch)
 
 } // namespace
 
+std::string describePatternRenaming(std::string_view firstOld, std::string_view lastOld,
+    std::string_view firstNew, std::string_view lastNew, std::uint64_t count)
+{
+    return "Renommer " + quotedName(firstOld) + " … " + quotedName(lastOld) + " en " + quotedName(firstNew)
+        + " … " + quotedName(lastNew) + " (" + std::to_string(count) + " numéros)";
+}
+
 BatchRun executePatternRenaming(const TCmdRen& command, MessageLog& log, BatchProgress* progress)
 {
     const PatternBatch batch(command);
-    return runJournalledBatch(batch, log, kPatternPhaseOne, kPatternPhaseTwo, progress, EntryOutcomes::Forget,
-        titleOf(command, batch));
+    return runJournalledBatch(batch, log, progress, EntryOutcomes::Forget, titleOf(command, batch));
 }
 
 namespace {
@@ -147,8 +152,7 @@ RenommeStep runStep(const TCmdRen& command, const PatternBatch& batch, std::uint
     MessageLog& log, BatchProgress* progress)
 {
     RenommeStep step;
-    step.run = runJournalledBatch(batch, log, kPatternPhaseOne, kPatternPhaseTwo, progress,
-        EntryOutcomes::Keep, titleOf(command, batch));
+    step.run = runJournalledBatch(batch, log, progress, EntryOutcomes::Keep, titleOf(command, batch));
     if (step.run.interrupted)
         log.appendLine(interruptedLine(step.run));
     if (step.run.renamed == 0)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalvisto {
@@ -102,6 +103,11 @@ private:
 // ExeCmdRen without the window: runs the command's batch into log with the pattern-renaming blocks.
 [[nodiscard]] BatchRun executePatternRenaming(
     const TCmdRen& command, MessageLog& log, BatchProgress* progress = nullptr);
+
+// The line of a pattern renaming's journal, which the question at the next start shows: the first and last
+// old and new names, and how many numbers the range holds.
+[[nodiscard]] std::string describePatternRenaming(std::string_view firstOld, std::string_view lastOld,
+    std::string_view firstNew, std::string_view lastNew, std::uint64_t count);
 
 // The undo: exchanges source and destination in place, the new end of range being
 // ValFin - Source.ValIni + Dest.ValIni modulo 2^32, computed before the exchange. Dossier stays.

@@ -1,6 +1,7 @@
 // Finishing or giving back a batch cut short, and the ".temp" names given back without a journal.
 #include "recovery.h"
 
+#include "commands/batch_report.h"
 #include "engine/file_system.h"
 #include "engine/names.h"
 #include "engine/rename_primitive.h"
@@ -85,43 +86,11 @@ EntryRuns movedRuns(const std::vector<At>& where, bool countCurrent)
     return runs;
 }
 
-std::string quoted(std::string_view name)
-{
-    return "« " + std::string(name) + " »";
-}
-
 } // namespace
-
-FailureBlock recoveryPhaseOne(JournalCommand command)
-{
-    switch (command) {
-    case JournalCommand::PatternRenaming:
-        return kPatternPhaseOne;
-    case JournalCommand::Numbering:
-        return kNumberingPhaseOne;
-    case JournalCommand::NumberingUndo:
-        return kUndoPhaseOne;
-    }
-    return kPatternPhaseOne;
-}
-
-FailureBlock recoveryPhaseTwo(JournalCommand command)
-{
-    switch (command) {
-    case JournalCommand::PatternRenaming:
-        return kPatternPhaseTwo;
-    case JournalCommand::Numbering:
-        return kNumberingPhaseTwo;
-    case JournalCommand::NumberingUndo:
-        return kUndoPhaseTwo;
-    }
-    return kPatternPhaseTwo;
-}
 
 void recoverBatch(const JournalContent& content, RecoveryWay way, MessageLog& log, JournalClaim* claim)
 {
-    const FailureBlock phaseOne = recoveryPhaseOne(content.title.command);
-    const FailureBlock phaseTwo = recoveryPhaseTwo(content.title.command);
+    const auto [phaseOne, phaseTwo] = failureBlocksOf(content.title.command);
     const auto& entries = content.entries;
     const std::uint64_t total = entries.size();
     std::vector<At> where = locate(content, way);
@@ -207,23 +176,6 @@ StartUpJournals findUnfinishedBatches(const std::string& folder)
     return found;
 }
 
-std::string describePatternRenaming(std::string_view firstOld, std::string_view lastOld,
-    std::string_view firstNew, std::string_view lastNew, std::uint64_t count)
-{
-    return "Renommer " + quoted(firstOld) + " … " + quoted(lastOld) + " en " + quoted(firstNew) + " … "
-        + quoted(lastNew) + " (" + std::to_string(count) + " numéros)";
-}
-
-std::string describeNumbering(std::string_view firstNew, std::uint64_t count)
-{
-    return "Numéroter la source : " + std::to_string(count) + " fichiers, à partir de " + quoted(firstNew);
-}
-
-std::string describeNumberingUndo(std::uint64_t count)
-{
-    return "Défaire la numérotation : " + std::to_string(count) + " fichiers reprennent leur ancien nom";
-}
-
 bool holdsTemporaryNames(const std::vector<std::string>& names)
 {
     return std::any_of(names.begin(), names.end(), [](const std::string& name) {
@@ -260,7 +212,7 @@ std::string temporaryNamesLeftLine(const std::vector<std::string>& left)
     for (std::size_t index = 0; index < left.size() && index < kNamed; ++index) {
         if (index != 0)
             line += ", ";
-        line += quoted(left[index]);
+        line += quotedName(left[index]);
     }
     if (left.size() > kNamed)
         line += ", …";

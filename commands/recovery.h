@@ -33,24 +33,14 @@ enum class RecoveryWay { Finish, GiveBack };
 // its final path (Finish) or to its current path (GiveBack). A file found under two of its names (a rename
 // through link and unlink cut between its steps) keeps one of them, once the file system shows both are the
 // same file. Each failed rename appends a block of the command's own kind: toward the temporary name the
-// phase-one block, from it the phase-two block. Entries the batch had not moved and was not to move are left
-// as they are. The claim, when given, is told of each phase so that a recovery cut short is read right at the
-// next start.
+// phase-one block, from it the phase-two block (engine/command_kinds.h). Entries the batch had not moved and
+// was not to move are left as they are. The claim, when given, is told of each phase so that a recovery cut
+// short is read right at the next start.
 void recoverBatch(
     const JournalContent& content, RecoveryWay way, MessageLog& log, JournalClaim* claim = nullptr);
 
 // recoverBatch, then the journal removed.
 void recoverAndForget(UnfinishedBatch& batch, RecoveryWay way, MessageLog& log);
-
-// The failure blocks of the command that wrote a journal.
-[[nodiscard]] FailureBlock recoveryPhaseOne(JournalCommand command);
-[[nodiscard]] FailureBlock recoveryPhaseTwo(JournalCommand command);
-
-// The journal's line for each command, which the start-up question shows.
-[[nodiscard]] std::string describePatternRenaming(std::string_view firstOld, std::string_view lastOld,
-    std::string_view firstNew, std::string_view lastNew, std::uint64_t count);
-[[nodiscard]] std::string describeNumbering(std::string_view firstNew, std::uint64_t count);
-[[nodiscard]] std::string describeNumberingUndo(std::uint64_t count);
 
 // Without a journal: every name of folder (given as listed) ending in ".temp" whose name without it is free
 // takes that name. Returns how many kept their ".temp" name because the other was taken (or the rename

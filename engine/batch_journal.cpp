@@ -194,7 +194,7 @@ bool decodeStart(std::string_view payload, JournalContent& content)
     const std::uint64_t command = reader.fixed(1);
     if (command < 1 || command > 3)
         return false;
-    content.title.command = static_cast<JournalCommand>(command);
+    content.title.command = static_cast<CommandKind>(command);
     content.title.folder = reader.text();
     content.title.description = reader.text();
     const std::uint64_t count = reader.varint();
@@ -614,14 +614,15 @@ std::string journalFolder()
 #endif
 }
 
-BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
-    const FailureBlock& phaseTwo, BatchProgress* progress, EntryOutcomes outcomes, const JournalTitle& title)
+BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, BatchProgress* progress,
+    EntryOutcomes outcomes, const JournalTitle& title)
 {
     JournalFile journal;
     if (batch.size() != 0)
         (void)journal.create(journalFolder(), detail::encodeJournalStart(title, batch));
     JournalledProgress journalled(progress, journal);
-    const BatchRun run = runBatch(batch, log, phaseOne, phaseTwo, &journalled, outcomes);
+    const FailureBlocks blocks = failureBlocksOf(title.command);
+    const BatchRun run = runBatch(batch, log, blocks.phaseOne, blocks.phaseTwo, &journalled, outcomes);
     journal.finish();
     return run;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/batch_rename.h"
+#include "engine/command_kinds.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,13 +14,10 @@
 
 namespace kalvisto {
 
-// Which command a journalled batch belongs to: it decides the failure blocks of its recovery.
-enum class JournalCommand : std::uint8_t { PatternRenaming = 1, Numbering = 2, NumberingUndo = 3 };
-
 // What the start-up question names: the command, its folder, and a line that tells the user which batch it
 // is.
 struct JournalTitle {
-    JournalCommand command = JournalCommand::PatternRenaming;
+    CommandKind command = CommandKind::PatternRenaming; // decides the failure blocks, also of its recovery
     std::string folder;
     std::string description;
 };
@@ -46,8 +44,8 @@ struct JournalContent {
 // one is over, and removed once runBatch has returned. Whatever unwinds the batch instead (a throw out of a
 // progress, memory run out) leaves the journal on disk, for the next start to finish or give back. A journal
 // that cannot be written does not stop the batch, which then runs as it always did.
-BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
-    const FailureBlock& phaseTwo, BatchProgress* progress, EntryOutcomes outcomes, const JournalTitle& title);
+BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, BatchProgress* progress,
+    EntryOutcomes outcomes, const JournalTitle& title);
 
 // The journals of folder, by path, sorted. A journal that its ended process never finished writing (its batch
 // renamed nothing) is removed on the way.

@@ -62,29 +62,13 @@ private:
     std::vector<BatchEntry> entries_;
 };
 
-// The three lines of a failed rename: the header, then each label followed directly by its path.
+// The three lines of a failed rename: the header, then each label followed directly by its path. Each kind of
+// command has its own (engine/command_kinds.h).
 struct FailureBlock {
     std::string_view header;
     std::string_view firstLabel;
     std::string_view secondLabel;
 };
-
-inline constexpr std::string_view kFailureHeader = "*** Erreur: le fichier n'a pas pu être renommé.";
-inline constexpr std::string_view kFailureHeaderBlank = "*** Erreur: le fichier n'a pas pu être renommé. ";
-
-// Phase one reports (current, temporary), phase two (temporary, final).
-inline constexpr FailureBlock kPatternPhaseOne { kFailureHeaderBlank,
-    "    Ancien nom    = ", "    Nom temporaire= " };
-inline constexpr FailureBlock kPatternPhaseTwo { kFailureHeader,
-    "    Nom temporaire = ", "    Nouveau nom    = " };
-inline constexpr FailureBlock kNumberingPhaseOne { kFailureHeader,
-    "    Ancien nom    = ", "    Nom temporaire= " };
-inline constexpr FailureBlock kNumberingPhaseTwo { kFailureHeaderBlank,
-    "    Nom temporaire= ", "    Nouveau nom   = " };
-inline constexpr FailureBlock kUndoPhaseOne { kFailureHeader,
-    "    Ancien nom    = ", "    Nom temporaire= " };
-inline constexpr FailureBlock kUndoPhaseTwo { kFailureHeader,
-    "    Nom temporaire= ", "    Nouveau nom   = " };
 
 // The line of the program's own that names a file left under its temporary name, followed by that path.
 inline constexpr std::string_view kStrandedLine = "*** Resté sous un nom temporaire : ";

@@ -58,7 +58,7 @@ void askAboutCutBatches(TForm1& window, const std::string& journals, RecoveryAsk
         const RecoveryAnswer answer = ask(&window, text);
         if (answer == RecoveryAnswer::Later)
             continue;
-        const bool renomme = title.command == JournalCommand::PatternRenaming;
+        const bool renomme = title.command == CommandKind::PatternRenaming;
         QPlainTextEdit* box = renomme ? window.MemoRenommeMessages : window.MemoNumeroteMessages;
         showPage(
             renomme ? window.NotebookRenommeAide : window.NotebookNumerote, shownText(texts::kPageMessages));

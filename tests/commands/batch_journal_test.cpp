@@ -72,8 +72,7 @@ TEST_F(JournalTest, IsOnDiskWhileTheBatchRunsAndTellsWhatItRuns)
 {
     const auto entries = shift(folder_, 5);
     const kalvisto::EntryListBatch batch(entries);
-    const kalvisto::JournalTitle title { kalvisto::JournalCommand::Numbering, folder_.path(),
-        "cinq fichiers" };
+    const kalvisto::JournalTitle title { kalvisto::CommandKind::Numbering, folder_.path(), "cinq fichiers" };
     std::vector<std::string> seen;
     bool readInPhaseTwo = false;
     Watch watch([&](kalvisto::BatchPhase phase, std::uint64_t done) {
@@ -90,8 +89,7 @@ TEST_F(JournalTest, IsOnDiskWhileTheBatchRunsAndTellsWhatItRuns)
         return true;
     });
     kalvisto::LineLog log;
-    (void)kalvisto::runJournalledBatch(batch, log, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo,
-        &watch, kalvisto::EntryOutcomes::Forget, title);
+    (void)kalvisto::runJournalledBatch(batch, log, &watch, kalvisto::EntryOutcomes::Forget, title);
     EXPECT_TRUE(readInPhaseTwo);
     EXPECT_TRUE(log.lines.empty());
     EXPECT_FALSE(state_.exists("kalvisto")) << "the journal's folder outlived the batch";
@@ -106,15 +104,15 @@ TEST_F(JournalTest, IsRemovedAfterAStopAndNotWrittenForAnEmptyBatch)
         return phase != kalvisto::BatchPhase::One || done < 3;
     });
     kalvisto::LineLog log;
-    const kalvisto::BatchRun run = kalvisto::runJournalledBatch(batch, log, kalvisto::kNumberingPhaseOne,
-        kalvisto::kNumberingPhaseTwo, &stopAtThree, kalvisto::EntryOutcomes::Forget, {});
+    const kalvisto::BatchRun run
+        = kalvisto::runJournalledBatch(batch, log, &stopAtThree, kalvisto::EntryOutcomes::Forget, {});
     EXPECT_TRUE(run.interrupted);
     EXPECT_FALSE(state_.exists("kalvisto"));
 
     bool called = false;
     Watch none([&](kalvisto::BatchPhase, std::uint64_t) { return called = true; });
-    (void)kalvisto::runJournalledBatch(kalvisto::EntryListBatch({}), log, kalvisto::kNumberingPhaseOne,
-        kalvisto::kNumberingPhaseTwo, &none, kalvisto::EntryOutcomes::Forget, {});
+    (void)kalvisto::runJournalledBatch(
+        kalvisto::EntryListBatch({}), log, &none, kalvisto::EntryOutcomes::Forget, {});
     EXPECT_FALSE(state_.exists("kalvisto"));
 }
 
@@ -138,8 +136,8 @@ TEST_F(JournalTest, StaysWhenTheBatchThrowsInEitherPhaseAndTheRecoveryMakesTheFo
                 return true;
             });
             kalvisto::LineLog log;
-            EXPECT_THROW((void)kalvisto::runJournalledBatch(batch, log, kalvisto::kNumberingPhaseOne,
-                             kalvisto::kNumberingPhaseTwo, &throwAtTwo, kalvisto::EntryOutcomes::Forget, {}),
+            EXPECT_THROW((void)kalvisto::runJournalledBatch(
+                             batch, log, &throwAtTwo, kalvisto::EntryOutcomes::Forget, {}),
                 Failed);
 
             kalvisto::StartUpJournals found = kalvisto::findUnfinishedBatches(journals());
@@ -165,7 +163,7 @@ std::string sampleJournal(const TempFolder& folder)
         { folder.at("b.jpg"), folder.at("b.jpg.temp"), folder.at("sous/002-b.jpg") },
         { folder.at("c"), folder.at("x.temp"), folder.at("c") },
     };
-    const kalvisto::JournalTitle title { kalvisto::JournalCommand::NumberingUndo, folder.path(), "Défaire" };
+    const kalvisto::JournalTitle title { kalvisto::CommandKind::NumberingUndo, folder.path(), "Défaire" };
     return kalvisto::detail::encodeJournalStart(title, kalvisto::EntryListBatch(entries))
         + kalvisto::detail::encodeJournalPhaseOneOver(3, 1, { { 0, 1 }, { 2, 3 } });
 }
@@ -174,7 +172,7 @@ TEST_F(JournalTest, ReadsBackWhatItWrote)
 {
     const auto content = kalvisto::detail::decodeJournal(sampleJournal(folder_));
     ASSERT_TRUE(content);
-    EXPECT_EQ(content->title.command, kalvisto::JournalCommand::NumberingUndo);
+    EXPECT_EQ(content->title.command, kalvisto::CommandKind::NumberingUndo);
     EXPECT_EQ(content->title.folder, folder_.path());
     EXPECT_EQ(content->title.description, "Défaire");
     ASSERT_EQ(content->entries.size(), 3U);

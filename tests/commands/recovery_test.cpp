@@ -26,7 +26,7 @@ using kalvisto::testing::TempFolder;
 kalvisto::JournalContent shiftJournal(const TempFolder& folder)
 {
     kalvisto::JournalContent content;
-    content.title = { kalvisto::JournalCommand::PatternRenaming, folder.path(), "" };
+    content.title = { kalvisto::CommandKind::PatternRenaming, folder.path(), "" };
     for (int file = 0; file < 4; ++file) {
         const std::string next = folder.at("f" + std::to_string(file + 1));
         content.entries.push_back({ folder.at("f" + std::to_string(file)), next + ".temp", next });
@@ -154,9 +154,8 @@ TEST(Recovery, AFinishCutBeforeItsJournalWentIsReadAgainAndGivesTheOldNamesBack)
     if (child == 0) {
         EndsTheProcessInPhaseOne cut;
         kalvisto::LineLog log;
-        (void)kalvisto::runJournalledBatch(kalvisto::EntryListBatch(shift.entries), log,
-            kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo, &cut, kalvisto::EntryOutcomes::Forget,
-            shift.title);
+        (void)kalvisto::runJournalledBatch(
+            kalvisto::EntryListBatch(shift.entries), log, &cut, kalvisto::EntryOutcomes::Forget, shift.title);
         ::_exit(1);
     }
     int status = 0;

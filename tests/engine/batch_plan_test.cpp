@@ -4,6 +4,7 @@
 #include "engine/batch_plan.h"
 
 #include "engine/batch_rename.h"
+#include "engine/command_kinds.h"
 #include "engine/failure_reasons.h"
 #include "engine/names.h"
 #include "engine/path_facts.h"

@@ -2,6 +2,7 @@
 // content of its own, so that a rename that replaced something would show as a lost or changed content.
 #include "engine/batch_rename.h"
 
+#include "engine/command_kinds.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // found in a mount table, and a batch on this machine whose names are too long for its file system.
 #include "engine/failure_reasons.h"
 
+#include "engine/command_kinds.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 // it is mounted: it is what the medium holds, without the system's caches.
 #include "engine/batch_journal.h"
 #include "engine/batch_rename.h"
+#include "engine/command_kinds.h"
 #include "engine/file_system.h"
 #include "tests/support/environment.h"
 #include "tests/support/temp_folder.h"
@@ -107,13 +108,12 @@ TEST_F(Flush, TheJournalIsOnTheMediumBeforeTheFirstRename)
         const std::string final = photos.at(std::string("new-") + name);
         entries.push_back({ photos.at(name), final + ".temp", final });
     }
-    const kalvisto::JournalTitle title { kalvisto::JournalCommand::PatternRenaming, photos.path(), "" };
+    const kalvisto::JournalTitle title { kalvisto::CommandKind::PatternRenaming, photos.path(), "" };
     LookBeforeTheFirstRename look(image_, state + "/kalvisto");
     kalvisto::LineLog log;
 
-    (void)kalvisto::runJournalledBatch(kalvisto::EntryListBatch(std::move(entries)), log,
-        kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo, &look, kalvisto::EntryOutcomes::Forget,
-        title);
+    (void)kalvisto::runJournalledBatch(
+        kalvisto::EntryListBatch(std::move(entries)), log, &look, kalvisto::EntryOutcomes::Forget, title);
 
     EXPECT_EQ(log.lines, std::vector<std::string> {});
     EXPECT_TRUE(look.looked);

@@ -27,6 +27,7 @@
 #include "commands/pattern_renaming.h"
 #include "commands/source_list.h"
 #include "engine/batch_rename.h"
+#include "engine/command_kinds.h"
 #include "engine/failure_reasons.h"
 #include "engine/names.h"
 #include "engine/rename_primitive.h"

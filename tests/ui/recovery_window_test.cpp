@@ -1,6 +1,7 @@
 // The window's side of a batch cut short: the start-up question, which names the folder and the command and
 // carries out the answer into the command's page log, and the folder list's context menu that gives ".temp"
 // names back when no journal is left.
+#include "commands/numbering.h"
 #include "commands/recovery.h"
 #include "engine/batch_journal.h"
 #include "tests/support/temp_folder.h"
@@ -40,7 +41,7 @@ void cutNumbering(const TempFolder& folder, const std::string& journals)
         entries.push_back(
             { folder.at(name), folder.at(std::string(name) + ".temp"), folder.at(std::string("1-") + name) });
     }
-    const kalvisto::JournalTitle title { kalvisto::JournalCommand::Numbering, folder.path(),
+    const kalvisto::JournalTitle title { kalvisto::CommandKind::Numbering, folder.path(),
         kalvisto::describeNumbering("1-a", 3) };
     std::filesystem::create_directories(journals);
     std::ofstream(journals + "/batch-1-0.journal", std::ios::binary)
