@@ -18,18 +18,21 @@
 #include "ui/picture_box.h"
 #include "ui/placing.h"
 #include "ui/shown_text.h"
+#include "ui/small_screens.h"
 #include "ui/texts.h"
 #include "ui/working_folder.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -127,6 +130,8 @@ void TForm1::buildMenuBar()
     MemuFichier->menuAction()->setObjectName(QStringLiteral("MemuFichier"));
     MenuQuitter = MemuFichier->addAction(shownText(texts::kMenuQuitter));
     MenuQuitter->setObjectName(QStringLiteral("MenuQuitter"));
+    // The one shortcut of the menus: every desktop program quits on it.
+    MenuQuitter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // Commands on the bar itself, with no drop-down.
     MenuItemNumerote = MainMenu1->addAction(shownText(texts::kMenuItemNumerote));
     MenuItemNumerote->setObjectName(QStringLiteral("MenuItemNumerote"));
@@ -151,7 +156,8 @@ void TForm1::buildClientArea()
     // platform's own font.
     client->setFont(
         contentsFont(shownText(texts::kLENRFinNomLabel), row(kFieldLabels, "LENRFinNomLabel").width));
-    setCentralWidget(client);
+    client->resize(1223, 897);
+    setCentralWidget(scrollingClientArea(client));
 
     // Owned by the window and made before the controls that use it.
     clientAreaStyle_ = makeClientAreaStyle(this);
@@ -179,6 +185,7 @@ void TForm1::buildClientArea()
     // The client area under the menu bar is the layout's; nothing inside follows the window's edges.
     move(15, 39);
     resize(1223, 897 + MainMenu1->sizeHint().height());
+    fitToScreen(*this);
 }
 
 void TForm1::buildPageNumerote()
@@ -336,6 +343,7 @@ void TForm1::buildSourceMenu()
     MenuItemCompagnons->setCheckable(true);
     MenuItemCompagnons->setChecked(false);
     FileListBoxSelection->setContextMenuPolicy(Qt::CustomContextMenu);
+    FileListBoxSelection->setToolTip(shownText(texts::kFileListBoxSelectionToolTip));
 
     FileListBox1->setDraggable(true);
     FileListBoxSelection->setDraggable(true);

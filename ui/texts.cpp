@@ -221,4 +221,7 @@ std::string sortProgressLabel(std::uint64_t done, std::uint64_t total)
     return "Lecture des dates de prise de vue\n" + std::to_string(done) + " sur " + std::to_string(total);
 }
 
+const std::string_view kFileListBoxSelectionToolTip
+    = "Clic droit : trier la source par date de prise de vue, par nom, ou inverser son ordre.";
+
 } // namespace kalvisto::texts

@@ -92,6 +92,8 @@ extern const std::string_view kMenuItemTrierParDate;
 extern const std::string_view kMenuItemTrierParNom;
 extern const std::string_view kMenuItemTrierParNomNumerique;
 extern const std::string_view kMenuItemInverser;
+// The source list's tooltip: what its context menu does.
+extern const std::string_view kFileListBoxSelectionToolTip;
 extern const std::string_view kMenuItemCompagnons;
 [[nodiscard]] std::string sortProgressLabel(std::uint64_t done, std::uint64_t total);
 

@@ -7,7 +7,10 @@
 #include "ui/shown_text.h"
 
 #include <QCollator>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QStyle>
 
 #include <algorithm>
@@ -291,7 +294,11 @@ FolderChooser::FolderChooser(QWidget* parent)
 
 void FolderChooser::browse()
 {
-    const QString preselected = remembered_.isEmpty() ? QString::fromLatin1(kStartFolder) : remembered_;
+    QString preselected = remembered_.isEmpty() ? QString::fromLatin1(kStartFolder) : remembered_;
+    // A folder that names nothing would leave the dialog at its own default place, its name field holding
+    // the text: the user's pictures, or home, is where photos are.
+    if (!QFileInfo(preselected).isDir())
+        preselected = fallbackFolder();
     std::optional<QString> chosen = dialog_(window(), preselected);
     if (!chosen)
         return;
@@ -300,6 +307,12 @@ void FolderChooser::browse()
         accept_(value);
     if (!value.isEmpty())
         remembered_ = value;
+}
+
+QString FolderChooser::fallbackFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
 }
 
 std::optional<QString> FolderChooser::platformFolderDialog(QWidget* parent, const QString& preselected)

@@ -50,8 +50,8 @@ private:
 };
 
 // The folder chooser: only its browse button shows. It opens the folder dialog preselecting the folder
-// accepted last (or the start folder "UserPath"), hands an accepted folder to the accept handler and then
-// remembers it.
+// accepted last (or the start folder "UserPath"; where that names no folder, the user's pictures or home),
+// hands an accepted folder to the accept handler and then remembers it.
 class FolderChooser final : public QToolButton {
     Q_OBJECT
 
@@ -71,6 +71,10 @@ public:
 
     // What a click does: the dialog, then the accept handler, then remembering.
     void browse();
+
+    // Where the dialog opens when neither the remembered folder nor the start folder names a folder: the
+    // user's pictures folder, or home where there is none.
+    [[nodiscard]] static QString fallbackFolder();
 
     // The platform's folder dialog: no title of ours, folders only.
     [[nodiscard]] static std::optional<QString> platformFolderDialog(

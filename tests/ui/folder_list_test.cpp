@@ -7,6 +7,7 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLocale>
 #include <QScrollBar>
@@ -623,38 +624,51 @@ void FolderListTest::chooserPreselectsAcceptsAndRemembers()
     });
     const auto clickChooser = [chooser] { QTest::mouseClick(chooser, Qt::LeftButton); };
 
+    // Folders that exist, so that each one is preselected as it is.
+    const TempFolder remembered;
+    remembered.makeFolder("photos");
+    remembered.makeFolder("pictures");
+    const QString photos = QString::fromStdString(remembered.at("photos"));
+    const QString pictures = QString::fromStdString(remembered.at("pictures"));
     // Cancelled: no handler, nothing remembered.
     answer = std::nullopt;
     clickChooser();
-    QCOMPARE(preselected, QStringList { "UserPath" });
+    // "UserPath" names nothing here, so the dialog opens where photos are, its name field empty.
+    const QString fallback = FolderChooser::fallbackFolder();
+    QVERIFY(QFileInfo(fallback).isDir());
+    QCOMPARE(preselected, QStringList { fallback });
     QCOMPARE(accepted, QStringList {});
     QCOMPARE(chooser->rememberedFolder(), QString());
 
     // Accepted: the handler, then the folder is remembered and preselected next time.
-    answer = QStringLiteral("/home/photos");
+    answer = photos;
     clickChooser();
-    QCOMPARE(preselected.last(), QStringLiteral("UserPath"));
-    QCOMPARE(accepted, QStringList { "/home/photos" });
-    QCOMPARE(chooser->rememberedFolder(), QStringLiteral("/home/photos"));
+    QCOMPARE(preselected.last(), fallback);
+    QCOMPARE(accepted, QStringList { photos });
+    QCOMPARE(chooser->rememberedFolder(), photos);
 
     // Cancelled again: still the same remembered folder.
     answer = std::nullopt;
     clickChooser();
-    QCOMPARE(preselected.last(), QStringLiteral("/home/photos"));
+    QCOMPARE(preselected.last(), photos);
     QCOMPARE(accepted.size(), 1);
-    QCOMPARE(chooser->rememberedFolder(), QStringLiteral("/home/photos"));
+    QCOMPARE(chooser->rememberedFolder(), photos);
 
     // The handler changes the value: what it leaves is remembered; an empty value is not.
     answer = QStringLiteral("/");
-    replacement = QStringLiteral("/srv/pictures");
+    replacement = pictures;
     clickChooser();
     QCOMPARE(accepted.last(), QStringLiteral("/"));
-    QCOMPARE(chooser->rememberedFolder(), QStringLiteral("/srv/pictures"));
+    QCOMPARE(chooser->rememberedFolder(), pictures);
     replacement = QString(QLatin1String(""));
     clickChooser();
-    QCOMPARE(preselected.last(), QStringLiteral("/srv/pictures"));
-    QCOMPARE(chooser->rememberedFolder(), QStringLiteral("/srv/pictures"));
+    QCOMPARE(preselected.last(), pictures);
+    QCOMPARE(chooser->rememberedFolder(), pictures);
     QCOMPARE(accepted.size(), 3);
+    // A remembered folder that names nothing any more: the dialog opens where photos are again.
+    remembered.remove("pictures");
+    clickChooser();
+    QCOMPARE(preselected.last(), fallback);
     // Modal to the window, not to the button.
     QCOMPARE(parents, QList<QWidget*>(preselected.size(), &window));
 }

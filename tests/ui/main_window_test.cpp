@@ -588,7 +588,10 @@ void MainWindowTest::windowCaptionPlaceAndClientArea()
 {
     const auto window = shownWindow();
     QCOMPARE(window->windowTitle(), QStringLiteral("Kalvisto"));
-    QCOMPARE(window->centralWidget()->objectName(), QStringLiteral("ClientArea"));
+    // The client area scrolls inside the window, which shows it whole where the screen is large enough.
+    QWidget* client = window->findChild<QWidget*>(QStringLiteral("ClientArea"));
+    QVERIFY(client);
+    QCOMPARE(client->size(), QSize(1223, 897));
     QCOMPARE(window->centralWidget()->size(), QSize(1223, 897));
     QCOMPARE(window->size(), QSize(1223, 897 + window->MainMenu1->height()));
     QCOMPARE(window->pos(), QPoint(15, 39));
@@ -606,7 +609,7 @@ void MainWindowTest::windowCaptionPlaceAndClientArea()
 void MainWindowTest::fixedPitchInsideTheMenuBarOutside()
 {
     const auto window = shownWindow();
-    QWidget* client = window->centralWidget();
+    QWidget* client = window->findChild<QWidget*>(QStringLiteral("ClientArea"));
     QVERIFY(client->font().fixedPitch());
     // Under the tests' own font configuration the face is the one it gives as monospace.
     const QString monospace = qEnvironmentVariable("KALVISTO_TEST_MONOSPACE");
@@ -691,7 +694,11 @@ void MainWindowTest::menuBarItemsWithoutShortcutOrMnemonic()
         QCOMPARE(item.action->objectName(), QString::fromLatin1(item.name));
         QCOMPARE(item.action->text(), QString::fromUtf8(item.caption));
         QCOMPARE(item.action->menu() != nullptr, item.dropDown);
-        QVERIFY(item.action->shortcuts().isEmpty());
+        // Only "Quitter" has one, the shortcut every desktop program quits on.
+        const QList<QKeySequence> shortcuts = item.action == window->MenuQuitter
+            ? QList<QKeySequence> { QKeySequence(Qt::CTRL | Qt::Key_Q) }
+            : QList<QKeySequence> {};
+        QCOMPARE(item.action->shortcuts(), shortcuts);
         QVERIFY2(QKeySequence::mnemonic(item.action->text()).isEmpty(), item.name);
         QVERIFY2(!item.action->text().contains(QLatin1Char('&')), item.name);
     }

@@ -416,7 +416,9 @@ void WindowCommandsTest::acceptingAFolderThroughTheChooser()
     // The next time the dialog starts from the folder accepted last.
     answer.reset();
     QTest::mouseClick(w.DirectoryEdit1, Qt::LeftButton);
-    QCOMPARE(preselected, (QStringList { "UserPath", "UserPath", fromUtf8(f.folder.path()) }));
+    // "UserPath" names nothing here: the dialog opens at the user's pictures or home.
+    const QString fallback = kalvisto::FolderChooser::fallbackFolder();
+    QCOMPARE(preselected, (QStringList { fallback, fallback, fromUtf8(f.folder.path()) }));
     QCOMPARE(w.MemoDossier->toPlainText(), fromUtf8(f.folder.path()));
     QCOMPARE(parents, (QList<QWidget*> { &w, &w, &w }));
 }
