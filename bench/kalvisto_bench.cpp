@@ -5,7 +5,7 @@
 // is short).
 //
 //   kalvisto_bench [--quick] [--only
-//   batch|journal|flush|exfat|numbering|companions|refresh|preview|worst|startup|datesort]
+//   batch|journal|flush|exfat|numbering|companions|refresh|preview|worst|startup|datesort|apercu]
 //   (--quick: smaller folders and fewer rounds, for a look at the table only)
 #include "app/desktop_integration.h"
 #include "bench/bench_support.h"
@@ -15,9 +15,11 @@
 #include "engine/batch_rename.h"
 #include "engine/command_kinds.h"
 #include "engine/names.h"
+#include "engine/path_facts.h"
 #include "engine/rename_primitive.h"
 #include "tests/support/photo_samples.h"
 #include "tests/support/temp_folder.h"
+#include "ui/apercu.h"
 #include "ui/main_window.h"
 #include "ui/name_list_box.h"
 #include "ui/picture_box.h"
@@ -40,12 +42,15 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -54,6 +59,7 @@
 #include <memory>
 #include <optional>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
@@ -1014,6 +1020,202 @@ void benchSortByDate(Report& report, unsigned count, int rounds)
 
 } // namespace
 
+// --- The pages "Aperçu": a keystroke to the summary and the drawn rows up to date, against a bare loop that
+// builds the new names and looks each one up in a hash set of the folder's names; the longest stall of the
+// event loop while a user types; and the first paint of 100,000 rows, against a bare list view.
+
+// Waits until the window's previews show what its fields hold, then draws the page's rows.
+double untilTheApercuIsShown(TForm1& window, kalvisto::ApercuPage& page, const std::function<void()>& edit)
+{
+    const auto start = Clock::now();
+    edit();
+    while (!window.apercuFeed->upToDate())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+    page.rows->viewport()->repaint();
+    page.summary->repaint();
+    return millisecondsSince(start);
+}
+
+std::size_t bareNewNames(const std::unordered_set<std::string>& folder, const char* start, unsigned count)
+{
+    std::size_t held = 0;
+    std::string name;
+    for (unsigned number = 1; number <= count; ++number) {
+        name = numberedFile(start, number, 6, ".jpg");
+        held += folder.contains(name) ? 1 : 0;
+    }
+    return held;
+}
+
+// The GUI thread's own processor time between two turns of the event loop, at most, while twenty keys are
+// typed 50 ms apart into field: how long the thread was busy at a stretch. Its processor time, not the time
+// on the clock, so that a machine shared with other work does not count its own waits against the window.
+double threadMilliseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double longestStall(QLineEdit* field, const std::function<void()>& waitUntilSettled)
+{
+    double longest = 0;
+    double last = threadMilliseconds();
+    QTimer beat;
+    beat.setInterval(0);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const double now = threadMilliseconds();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    int typed = 0;
+    QTimer keys;
+    keys.setInterval(50);
+    QObject::connect(&keys, &QTimer::timeout, [&] {
+        QTest::keyClick(field, typed % 2 ? Qt::Key_Backspace : Qt::Key_X);
+        if (++typed == 20)
+            keys.stop();
+    });
+    beat.start();
+    keys.start();
+    while (keys.isActive())
+        QCoreApplication::processEvents();
+    waitUntilSettled();
+    beat.stop();
+    return longest;
+}
+
+void benchApercu(Report& report, unsigned count, int rounds)
+{
+    std::fprintf(stderr, "the pages \"Aperçu\" over %u files...\n", count);
+    const TempFolder folder;
+    std::vector<std::string> names;
+    std::unordered_set<std::string> listed;
+    for (unsigned number = 1; number <= count; ++number) {
+        names.push_back(numberedFile("IMG_", number, 6, ".jpg"));
+        writeEmpty(report, folder.at(names.back()));
+        listed.insert(names.back());
+    }
+    TForm1 window;
+    window.show();
+    QString folderText = QString::fromStdString(folder.path());
+    window.DirectoryEdit1AcceptDirectory(nullptr, folderText);
+    window.EditDebut1->setText(QStringLiteral("IMG_"));
+    window.EditValIni1->setText(QStringLiteral("1"));
+    window.EditValFin1->setText(QString::number(count));
+    window.ComboNbChifr1->setCurrentIndex(5);
+    window.EditFin1->setText(QStringLiteral(".jpg"));
+    window.EditDebut2->setText(QStringLiteral("photo-"));
+    window.ComboNbChifr2->setCurrentIndex(5);
+    window.EditFin2->setText(QStringLiteral(".jpg"));
+    window.FileListBoxSelection->setNames(names);
+    window.LENRValIni->setText(QStringLiteral("1"));
+    window.LENRFinNom->setText(QStringLiteral(".jpg"));
+    window.ComboNRNbChifr->setCurrentIndex(5);
+    window.MenuItemRenommeClick();
+    kalvisto::showPage(window.NotebookRenommeAide, QStringLiteral("Aperçu"));
+    untilTheApercuIsShown(window, *window.PageRenommeApercu, [] {});
+    if (window.PageRenommeApercu->model->rowCount() != static_cast<int>(count))
+        report.fail("the Aperçu of page Renomme holds too few rows");
+
+    const auto keystroke = [&](QLineEdit* field, kalvisto::ApercuPage& page) {
+        return takeTurns(
+            rounds,
+            [&](int turn) {
+                return untilTheApercuIsShown(
+                    window, page, [&] { QTest::keyClick(field, turn % 2 ? Qt::Key_Backspace : Qt::Key_X); });
+            },
+            [&](int) {
+                std::size_t held = 0;
+                const double time = millisecondsOf([&] { held = bareNewNames(listed, "photo-", count); });
+                if (held != 0)
+                    report.fail("the bare loop found a new name taken");
+                return time;
+            });
+    };
+    {
+        kalvisto::ListedFacts facts;
+        const kalvisto::RenommerFields fields { .dossier = folder.path(),
+            .debut1 = "IMG_",
+            .valIni1 = "1",
+            .valFin1 = std::to_string(count),
+            .nbChi1 = 6,
+            .fin1 = ".jpg",
+            .debut2 = "photo-",
+            .valIni2 = "1",
+            .nbChi2 = 6,
+            .fin2 = ".jpg" };
+        (void)kalvisto::previewRenommer(fields, facts);
+        std::fprintf(stderr, "  the preview alone, on this thread: %.1f ms\n",
+            millisecondsOf([&] { (void)kalvisto::previewRenommer(fields, facts); }));
+    }
+    const Turns renomme = keystroke(window.EditDebut2, *window.PageRenommeApercu);
+    report.addAtMost("Aperçu of page Renomme, " + std::to_string(count)
+            + " numbers: a keystroke to the summary and the drawn rows",
+        median(renomme.contender), median(renomme.reference), "ms",
+        "a bare loop building the new names, each looked up in a hash set of the folder", 2.0);
+    window.MenuItemNumeroteClick();
+    kalvisto::showPage(window.NotebookNumerote, QStringLiteral("Aperçu"));
+    const Turns numerote = keystroke(window.LENRDebutNom, *window.PageNumeroteApercu);
+    report.addAtMost("Aperçu of page Numérote, a source of " + std::to_string(count)
+            + ": a keystroke to the summary and the drawn rows",
+        median(numerote.contender), median(numerote.reference), "ms", "the same bare loop", 2.0);
+
+    window.MenuItemRenommeClick();
+    kalvisto::showPage(window.NotebookRenommeAide, QStringLiteral("Aperçu"));
+    QLineEdit bareField;
+    bareField.show();
+    const double stall = longestStall(window.EditDebut2, [&] {
+        while (!window.apercuFeed->upToDate())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+    });
+    const double bareStall = longestStall(&bareField, [] {});
+    report.add({ "longest stretch the GUI thread is busy, 20 keys 50 ms apart into EditDebut2 over "
+            + std::to_string(count) + " numbers",
+        stall, bareStall, "ms", "the same keys into a bare QLineEdit", bareStall > 0 ? stall / bareStall : 0,
+        "<= 5 ms", stall <= 5.0 });
+
+    // The first paint of the rows, the preview worked out: a page made afresh and shown, against a bare list
+    // view filled with the same rows.
+    const std::shared_ptr<const kalvisto::Preview> preview = window.PageRenommeApercu->model->preview();
+    QStringList rows;
+    for (std::uint64_t index = 0; index < preview->size(); ++index) {
+        std::string current;
+        std::string next;
+        preview->namesAt(index, current, next);
+        rows.append(QString::fromStdString(next));
+    }
+    const Turns paint = takeTurns(
+        rounds,
+        [&](int) {
+            return millisecondsOf([&] {
+                QTabWidget tabs;
+                tabs.resize(760, 352);
+                auto* page = new kalvisto::ApercuPage(&tabs, { 752, 324 }, "Page", "Bench");
+                page->show(preview);
+                tabs.show();
+                processEvents();
+                page->rows->viewport()->repaint();
+            });
+        },
+        [&](int) {
+            return millisecondsOf([&] {
+                QListView view;
+                QStringListModel model;
+                view.setUniformItemSizes(true);
+                view.setModel(&model);
+                view.resize(744, 276);
+                model.setStringList(rows);
+                view.show();
+                processEvents();
+                view.viewport()->repaint();
+            });
+        });
+    report.addAtMost("Aperçu of " + std::to_string(count) + " entries: first paint of its rows",
+        median(paint.contender), median(paint.reference), "ms",
+        "a bare QListView filled with the same rows, uniform sizes", 1.3);
+}
+
 int main(int argc, char** argv)
 {
     // A benchmark is no test: it sets its own platform when nobody chose one, so that it runs anywhere.
@@ -1058,6 +1260,8 @@ int main(int argc, char** argv)
         benchWorstRange(report, quick ? 10000 : 100000, quick ? 1 : 3);
     if (wanted("startup"))
         benchStartup(report, quick ? 5 : 15);
+    if (wanted("apercu"))
+        benchApercu(report, quick ? 20000 : 100000, quick ? 3 : 7);
     if (wanted("datesort"))
         benchSortByDate(report, 10000, quick ? 3 : 7);
 

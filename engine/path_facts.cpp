@@ -33,16 +33,24 @@ private:
     std::unordered_set<std::string_view> names_;
 };
 
-// A name as a folder that ignores letter case compares it.
-std::string folded(std::string_view name)
+// A name as a folder that ignores letter case compares it, into out.
+void fold(std::string_view name, std::string& out)
 {
-    std::string out(name);
+    out.assign(name);
     for (char& character : out) {
         if (character >= 'A' && character <= 'Z')
             character = static_cast<char>(character - 'A' + 'a');
     }
-    return out;
 }
+
+// Lets the names be looked up by a view, without a string made for each lookup.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept
+    {
+        return std::hash<std::string_view> {}(name);
+    }
+};
 
 } // namespace
 
@@ -112,9 +120,12 @@ public:
             return;
         read_ = true;
         names_.reserve(listing_.size());
+        std::string folded;
         for (std::size_t index = 0; index < listing_.size(); ++index) {
             const std::string_view name = listing_.name(index);
-            names_.emplace(ignoresCase_ ? folded(name) : std::string(name), index);
+            if (ignoresCase_)
+                fold(name, folded);
+            names_.emplace(ignoresCase_ ? folded : std::string(name), index);
         }
     }
 
@@ -132,7 +143,9 @@ public:
             status.links = 1;
             return status;
         }
-        const auto found = ignoresCase_ ? names_.find(folded(name)) : names_.find(std::string(name));
+        if (ignoresCase_)
+            fold(name, scratch_);
+        const auto found = names_.find(ignoresCase_ ? std::string_view(scratch_) : name);
         if (found == names_.end())
             return status;
         status.exists = status.known = true;
@@ -147,7 +160,8 @@ private:
     bool ignoresCase_ = false;
     bool read_ = false;
     FolderListing listing_;
-    std::unordered_map<std::string, std::size_t> names_;
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> names_;
+    mutable std::string scratch_; // a folded name, reused from lookup to lookup
 };
 
 ListedFacts::ListedFacts() = default;

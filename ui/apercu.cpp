@@ -219,7 +219,9 @@ ApercuPage::ApercuPage(QTabWidget* container, QSize area, const char* name, cons
     rows->verticalHeader()->setDefaultSectionSize(rows->fontMetrics().height() + 4);
     rows->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     rows->horizontalHeader()->setStretchLastSection(true);
-    rows->horizontalHeader()->setDefaultSectionSize(width / 3);
+    // The names take what they need on a wide page; on a narrow one the state keeps a third, and shows whole
+    // in its tooltip.
+    rows->horizontalHeader()->setDefaultSectionSize(width * 3 / 10);
     rows->setShowGrid(false);
     rows->setWordWrap(false);
     rows->setSelectionBehavior(QAbstractItemView::SelectRows);

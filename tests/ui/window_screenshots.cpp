@@ -7,6 +7,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/ui/jpeg_bytes.h"
 #include "tests/ui/window_driver.h"
+#include "ui/apercu.h"
 #include "ui/main_window.h"
 #include "ui/picture_box.h"
 
@@ -237,6 +238,59 @@ int saveCompanions(const QString& folder)
     return saveGrab(window, folder, "companions.png") ? 0 : 1;
 }
 
+// The pages "Aperçu": on page "Numérote", a holiday from two cameras sorted into one source, one of whose new
+// names a file outside the source already bears; on page "Renomme", a series shifted by ten with a number
+// that has no file.
+int saveApercu(const QString& folder)
+{
+    {
+        TForm1 window;
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return 1;
+        TempFolder photos;
+        std::vector<std::string> source;
+        for (int shot = 1; shot <= 6; ++shot) {
+            const std::string dsc = "DSC_00" + std::to_string(40 + shot) + ".JPG";
+            const std::string img = "IMG_45" + std::to_string(10 + shot) + ".jpg";
+            photos.write(dsc, jpegBytes(meadow(shot), 85));
+            photos.write(img, jpegBytes(meadow(7 - shot), 85));
+            source.push_back(dsc);
+            source.push_back(img);
+        }
+        // Kept from an earlier holiday.
+        photos.write("Vacances-007.jpg", jpegBytes(meadow(3), 85));
+        acceptFolder(window, photos.path());
+        window.MenuItemNumeroteClick();
+        window.FileListBoxSelection->setNames(source);
+        fillNumerote(window, "Vacances-", "1", 3, ".jpg");
+        kalvisto::showPage(window.NotebookNumerote, QStringLiteral("Aperçu"));
+        if (!QTest::qWaitFor([&] { return window.apercuFeed->upToDate(); }))
+            return 1;
+        QTest::qWait(200);
+        if (!saveGrab(window, folder, "apercu-numerote.png"))
+            return 1;
+    }
+    TForm1 window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    TempFolder photos;
+    for (int number = 1; number <= 12; ++number) {
+        if (number != 5)
+            photos.write("photo-" + std::string(number < 10 ? "00" : "0") + std::to_string(number) + ".jpg",
+                jpegBytes(meadow(number % 6 + 1), 85));
+    }
+    acceptFolder(window, photos.path());
+    window.MenuItemRenommeClick();
+    fillRenomme(window, "photo-", "1", "12", 3, ".jpg", "photo-", "11", 3, ".jpg");
+    kalvisto::showPage(window.NotebookRenommeAide, QStringLiteral("Aperçu"));
+    if (!QTest::qWaitFor([&] { return window.apercuFeed->upToDate(); }))
+        return 1;
+    QTest::qWait(200);
+    return saveGrab(window, folder, "apercu-renomme.png") ? 0 : 1;
+}
+
 // Pictures of the window for people: at start; on page "Renomme" with a folder of a few files listed; a
 // portrait previewed from a folder of pictures of three shapes; the about text reached through the menu; the
 // source list's context menu.
@@ -301,6 +355,8 @@ int saveScreenshots(const QString& folder)
         if (!window.MemoAPropos->isVisible() || !saveGrab(window, folder, "window-apropos.png"))
             return 1;
     }
+    if (saveApercu(folder) != 0)
+        return 1;
     if (saveCompanions(folder) != 0)
         return 1;
     return saveSourceMenu(folder);
