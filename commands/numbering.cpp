@@ -180,7 +180,8 @@ NumeroteStep numeroter(const TRegretsNumerote& record, const std::vector<std::st
     // A stopped batch finished only its first entries: the names beyond are not the numbering's to undo, and
     // stay in the source for the next numbering to carry the series on.
     if (step.run.interrupted) {
-        log.appendLine(interruptedLine(step.run));
+        if (!step.run.notStarted)
+            log.appendLine(interruptedLine(step.run));
         const std::size_t from
             = entriesReached < plan.entries.size() ? plan.sourcePositions[entriesReached] : source.size();
         std::unordered_set<std::string_view> numberedAlready;
@@ -212,7 +213,7 @@ NumeroteDefaireStep numeroteDefaire(const TRegretsNumerote& record, const Regret
     const JournalTitle title { CommandKind::NumberingUndo, record.Dossier,
         describeNumberingUndo(batch.size()) };
     step.run = runJournalledBatch(batch, log, progress, EntryOutcomes::Keep, title);
-    if (step.run.interrupted)
+    if (step.run.interrupted && !step.run.notStarted)
         log.appendLine(interruptedLine(step.run));
     std::size_t covered = step.run.interrupted ? 0 : regrets.names.size();
     for (std::uint64_t index = 0; index < step.run.attempted; ++index) {

@@ -153,7 +153,7 @@ RenommeStep runStep(const TCmdRen& command, const PatternBatch& batch, std::uint
 {
     RenommeStep step;
     step.run = runJournalledBatch(batch, log, progress, EntryOutcomes::Keep, titleOf(command, batch));
-    if (step.run.interrupted)
+    if (step.run.interrupted && !step.run.notStarted)
         log.appendLine(interruptedLine(step.run));
     if (step.run.renamed == 0)
         return step;

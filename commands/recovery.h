@@ -1,5 +1,5 @@
 // A batch cut short by a kill, a logout or a power cut, found through its journal at the next start: every
-// file to its new name, or every file back to its old name, through the rename primitive. And without a
+// file to its new name, or every file back to its old name, through the batch itself. And without a
 // journal, the names ending in ".temp" that a folder still holds, given back where their old name is free.
 #pragma once
 
@@ -14,33 +14,39 @@
 namespace kalvisto {
 
 struct UnfinishedBatch {
-    JournalClaim claim;
+    JournalFile journal;
     JournalContent content;
 };
 
-// What the start finds in the journal folder: the batches cut short (their processes gone) and the journals
-// that could not be read, set aside under these paths (the journal's own path when even that failed).
 struct StartUpJournals {
     std::vector<UnfinishedBatch> unfinished;
     std::vector<std::string> setAside;
 };
 
+// What the start finds in the journal folder: the batches cut short (their processes gone) and the journals
+// that could not be read or named files outside their folder, set aside under these paths (the journal's own
+// path when even that failed). A journal whose batch left no file under a temporary name (it had ended, or
+// renamed nothing yet) goes without a word: its files are at one naming already.
 [[nodiscard]] StartUpJournals findUnfinishedBatches(const std::string& folder);
 
 enum class RecoveryWay { Finish, GiveBack };
 
-// Where each file of the batch is, found on disk with what the journal tells of the phases, then brought to
-// its final path (Finish) or to its current path (GiveBack). A file found under two of its names (a rename
-// through link and unlink cut between its steps) keeps one of them, once the file system shows both are the
-// same file. Each failed rename appends a block of the command's own kind: toward the temporary name the
-// phase-one block, from it the phase-two block (engine/command_kinds.h). Entries the batch had not moved and
-// was not to move are left as they are. The claim, when given, is told of each phase so that a recovery cut
-// short is read right at the next start.
-void recoverBatch(
-    const JournalContent& content, RecoveryWay way, MessageLog& log, JournalClaim* claim = nullptr);
+// Where each file of the batch is, then every file brought to its final path (Finish) or to its current path
+// (GiveBack) through the batch itself (engine/batch_rename.h): its look first, so that an entry that cannot
+// reach its name is left where it is and a refused rename gets the file's name back. A file is moved only
+// when it is the entry's file by the journal's marks (its identity where kept, its size and modification
+// time), under whichever of its names it stands; an empty claim that a rename left, a foreign ".temp" file
+// and another entry's file are never taken for it (claims are removed). Where the marks cannot tell two
+// entries' files apart, the names each could bear decide, and then what the journal tells of the phases.
+// Each failed rename appends a block of the command's own kind. Returns whether no file of the batch is left
+// under its temporary name.
+bool recoverBatch(
+    const JournalContent& content, RecoveryWay way, MessageLog& log, BatchProgress* progress = nullptr);
 
-// recoverBatch, then the journal removed.
-void recoverAndForget(UnfinishedBatch& batch, RecoveryWay way, MessageLog& log);
+// recoverBatch, then the journal removed; or, where files are still under their temporary names, the journal
+// kept for the next start with kJournalKeptLine in the log.
+void recoverAndForget(
+    UnfinishedBatch& batch, RecoveryWay way, MessageLog& log, BatchProgress* progress = nullptr);
 
 // Without a journal: every name of folder (given as listed) ending in ".temp" whose name without it is free
 // takes that name. Returns how many kept their ".temp" name because the other was taken (or the rename

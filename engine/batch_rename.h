@@ -122,6 +122,9 @@ struct BatchRun {
     std::uint64_t leftInPlace = 0; // entries the look before phase one left where they were
     std::uint64_t stranded = 0; // files left under a temporary name, each named in the log
     bool interrupted = false; // stopped in phase one
+    // Not started at all, its journal not written (engine/batch_journal.h): interrupted before its first
+    // entry.
+    bool notStarted = false;
     std::vector<bool> completed; // with EntryOutcomes::Keep: per entry, renamed to its final path
 };
 

@@ -90,6 +90,11 @@ struct FileStatus {
     FileIdentity identity;
     std::uint32_t links = 0; // the names the file has; 0 where not known
     std::uint32_t systemError = 0; // why nothing could be looked at, where exists is false
+    // With statusOf: a plain file (no folder, link, device or pipe), its size in bytes, and when its content
+    // last changed, on the clock of fileClockNow (a rename changes neither).
+    bool regular = false;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
 
     // No other name can stand for the same file: a folder, or a file with a single link.
     [[nodiscard]] bool singleName() const { return folder || links == 1; }
@@ -185,6 +190,14 @@ void removeEmptyFolder(const std::string& folder);
 [[nodiscard]] std::string environmentValue(const char* name);
 // The number of this process.
 [[nodiscard]] std::uint64_t processNumber();
+// The time now on the clock of FileStatus::modified, and one second on it: nanoseconds since 1970 on the
+// POSIX systems, tenths of microseconds since 1601 on Windows.
+[[nodiscard]] std::int64_t fileClockNow();
+#if defined(_WIN32)
+inline constexpr std::int64_t kFileClockSecond = 10'000'000;
+#else
+inline constexpr std::int64_t kFileClockSecond = 1'000'000'000;
+#endif
 // The mount table (/proc/self/mountinfo) on Linux, empty elsewhere.
 [[nodiscard]] std::string mountTable();
 

@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 #include <utility>
 
@@ -39,6 +40,14 @@ FileStatus statusFrom(const struct stat& status)
     result.identity
         = { static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino) };
     result.links = static_cast<std::uint32_t>(status.st_nlink);
+    result.regular = S_ISREG(status.st_mode);
+    result.size = static_cast<std::uint64_t>(status.st_size);
+#if defined(__APPLE__)
+    const struct timespec& modified = status.st_mtimespec;
+#else
+    const struct timespec& modified = status.st_mtim;
+#endif
+    result.modified = std::int64_t { modified.tv_sec } * kFileClockSecond + modified.tv_nsec;
     return result;
 }
 
@@ -267,6 +276,13 @@ std::string environmentValue(const char* name)
 std::uint64_t processNumber()
 {
     return static_cast<std::uint64_t>(::getpid());
+}
+
+std::int64_t fileClockNow()
+{
+    struct timespec now { };
+    (void)::clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t { now.tv_sec } * kFileClockSecond + now.tv_nsec;
 }
 
 std::string mountTable()

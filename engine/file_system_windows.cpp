@@ -145,6 +145,14 @@ FileStatus statusOf(const std::string& path)
         status.identity = { information.dwVolumeSerialNumber,
             (std::uint64_t { information.nFileIndexHigh } << 32) | information.nFileIndexLow };
         status.links = information.nNumberOfLinks;
+        status.regular
+            = (information.dwFileAttributes
+                  & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+            == 0;
+        status.size = (std::uint64_t { information.nFileSizeHigh } << 32) | information.nFileSizeLow;
+        status.modified
+            = static_cast<std::int64_t>((std::uint64_t { information.ftLastWriteTime.dwHighDateTime } << 32)
+                | information.ftLastWriteTime.dwLowDateTime);
     }
     ::CloseHandle(handle);
     return status;
@@ -262,6 +270,13 @@ std::string environmentValue(const char* name)
 std::uint64_t processNumber()
 {
     return ::GetCurrentProcessId();
+}
+
+std::int64_t fileClockNow()
+{
+    FILETIME now {};
+    ::GetSystemTimeAsFileTime(&now);
+    return static_cast<std::int64_t>((std::uint64_t { now.dwHighDateTime } << 32) | now.dwLowDateTime);
 }
 
 std::string mountTable()

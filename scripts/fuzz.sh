@@ -23,16 +23,17 @@ kalvisto_install_missing clang libclang-rt-14-dev g++ cmake ninja-build qt6-base
 build=build/fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKALVISTO_FUZZ=ON -DKALVISTO_BUILD_UI=OFF -DKALVISTO_BUILD_TESTS=OFF -DKALVISTO_WERROR=ON
-cmake --build "$build" -j "$(nproc)" --target fuzz_number_reader fuzz_names fuzz_jpeg fuzz_photo_date
+cmake --build "$build" -j "$(nproc)" --target fuzz_number_reader fuzz_names fuzz_jpeg fuzz_photo_date fuzz_journal
 
 # The longest input each target is given: a number text past the reader's 255 bytes, texts for the five
-# parts of a name and a path, JPEG files of a few kilobytes, and picture files with their metadata.
-declare -A max_len=([number_reader]=300 [names]=1500 [jpeg]=8192 [photo_date]=4096)
+# parts of a name and a path, JPEG files of a few kilobytes, picture files with their metadata, and journals
+# of a few entries.
+declare -A max_len=([number_reader]=300 [names]=1500 [jpeg]=8192 [photo_date]=4096 [journal]=4096)
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$build/artifacts"
-for target in number_reader names jpeg photo_date; do
+for target in number_reader names jpeg photo_date journal; do
     fuzzer="$build/fuzz/fuzz_$target"
     seeds="fuzz/corpus/$target"
     found="$build/corpus/$target"
@@ -58,4 +59,4 @@ for target in number_reader names jpeg photo_date; do
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' \
         "$build/fuzz-$target.log"
 done
-echo "fuzz: 4 passed, 0 failed"
+echo "fuzz: 5 passed, 0 failed"

@@ -10,10 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -81,7 +86,7 @@ TEST_F(JournalTest, IsOnDiskWhileTheBatchRunsAndTellsWhatItRuns)
         if (found.size() == 1 && phase == kalvisto::BatchPhase::Two && done == 0) {
             // Held by the running batch: a second program must leave it be, and reads it only once it is
             // gone.
-            EXPECT_FALSE(kalvisto::JournalClaim::take(found[0]));
+            EXPECT_FALSE(kalvisto::JournalFile::claim(found[0]));
             EXPECT_TRUE(kalvisto::findUnfinishedBatches(journals()).unfinished.empty());
             EXPECT_EQ(kalvisto::journalsIn(journals()).size(), 1U);
             readInPhaseTwo = true;
@@ -136,8 +141,9 @@ TEST_F(JournalTest, StaysWhenTheBatchThrowsInEitherPhaseAndTheRecoveryMakesTheFo
                 return true;
             });
             kalvisto::LineLog log;
+            const kalvisto::JournalTitle title { kalvisto::CommandKind::Numbering, folder.path(), "" };
             EXPECT_THROW((void)kalvisto::runJournalledBatch(
-                             batch, log, &throwAtTwo, kalvisto::EntryOutcomes::Forget, {}),
+                             batch, log, &throwAtTwo, kalvisto::EntryOutcomes::Forget, title),
                 Failed);
 
             kalvisto::StartUpJournals found = kalvisto::findUnfinishedBatches(journals());
@@ -164,13 +170,13 @@ std::string sampleJournal(const TempFolder& folder)
         { folder.at("c"), folder.at("x.temp"), folder.at("c") },
     };
     const kalvisto::JournalTitle title { kalvisto::CommandKind::NumberingUndo, folder.path(), "Défaire" };
-    return kalvisto::detail::encodeJournalStart(title, kalvisto::EntryListBatch(entries))
-        + kalvisto::detail::encodeJournalPhaseOneOver(3, 1, { { 0, 1 }, { 2, 3 } });
+    return kalvisto::encodeJournalStart(title, kalvisto::EntryListBatch(entries))
+        + kalvisto::encodeJournalPhaseOneOver(3, 1, { { 0, 1 }, { 2, 3 } });
 }
 
 TEST_F(JournalTest, ReadsBackWhatItWrote)
 {
-    const auto content = kalvisto::detail::decodeJournal(sampleJournal(folder_));
+    const auto content = kalvisto::decodeJournal(sampleJournal(folder_));
     ASSERT_TRUE(content);
     EXPECT_EQ(content->title.command, kalvisto::CommandKind::NumberingUndo);
     EXPECT_EQ(content->title.folder, folder_.path());
@@ -189,9 +195,11 @@ TEST_F(JournalTest, AJournalIsReadOnlyOnceNoProcessHoldsItAndGoesWithItsFolder)
 {
     const std::string name = "kalvisto/batch-7-0.journal";
     state_.write(name, sampleJournal(folder_));
+    // A file under its temporary name: the batch has something to finish.
+    folder_.write("a.jpg.temp", "a");
     {
         // Held as the batch's own process holds it while it runs.
-        const auto held = kalvisto::JournalClaim::take(state_.at(name));
+        const auto held = kalvisto::JournalFile::claim(state_.at(name));
         ASSERT_TRUE(held);
         const kalvisto::StartUpJournals found = kalvisto::findUnfinishedBatches(journals());
         EXPECT_TRUE(found.unfinished.empty());
@@ -199,11 +207,11 @@ TEST_F(JournalTest, AJournalIsReadOnlyOnceNoProcessHoldsItAndGoesWithItsFolder)
     }
     kalvisto::StartUpJournals found = kalvisto::findUnfinishedBatches(journals());
     ASSERT_EQ(found.unfinished.size(), 1U);
-    EXPECT_EQ(found.unfinished[0].claim.path(), state_.at(name));
+    EXPECT_EQ(found.unfinished[0].journal.path(), state_.at(name));
     EXPECT_EQ(found.unfinished[0].content.title.description, "Défaire");
     // While it is recovered, a second start leaves it alone too.
     EXPECT_TRUE(kalvisto::findUnfinishedBatches(journals()).unfinished.empty());
-    found.unfinished[0].claim.remove();
+    found.unfinished[0].journal.finish();
     EXPECT_FALSE(state_.exists("kalvisto"));
 }
 
@@ -214,7 +222,7 @@ TEST_F(JournalTest, AJournalCutWhileBeingWrittenGoesOnceNoProcessHoldsIt)
     const std::string bytes = sampleJournal(folder_);
     state_.write(name, bytes.substr(0, bytes.size() / 2));
     {
-        const auto held = kalvisto::JournalClaim::take(state_.at(name));
+        const auto held = kalvisto::JournalFile::claim(state_.at(name));
         ASSERT_TRUE(held);
         EXPECT_TRUE(kalvisto::journalsIn(journals()).empty());
         EXPECT_TRUE(state_.exists(name));
@@ -223,13 +231,27 @@ TEST_F(JournalTest, AJournalCutWhileBeingWrittenGoesOnceNoProcessHoldsIt)
     EXPECT_FALSE(state_.exists(name));
 }
 
-TEST_F(JournalTest, AJournalDamagedAtAnyByteOrCutShortIsReportedAndSetAsideUnread)
+// The start record is on the disk whole before any rename: any damage to it, or to a record after it, makes
+// the journal unreadable, reported and set aside, never read as a batch nor deleted. Only the last record,
+// which a power cut can leave cut short or as zeros, is lost alone: the journal is read without it.
+TEST_F(JournalTest, ADamagedJournalIsSetAsideUnreadAndOnlyItsLastRecordMayBeLostAlone)
 {
     const std::string journal = sampleJournal(folder_);
     const std::size_t startEnd
-        = journal.size() - kalvisto::detail::encodeJournalPhaseOneOver(3, 1, { { 0, 1 }, { 2, 3 } }).size();
+        = journal.size() - kalvisto::encodeJournalPhaseOneOver(3, 1, { { 0, 1 }, { 2, 3 } }).size();
+    const auto withoutLast = kalvisto::decodeJournal(journal.substr(0, startEnd));
+    ASSERT_TRUE(withoutLast);
+    EXPECT_FALSE(withoutLast->phaseOneOver);
+    std::string zeros = journal;
+    std::fill(zeros.begin() + static_cast<std::ptrdiff_t>(startEnd), zeros.end(), '\0');
+    const auto zeroed = kalvisto::decodeJournal(zeros);
+    ASSERT_TRUE(zeroed);
+    EXPECT_FALSE(zeroed->phaseOneOver);
+    EXPECT_EQ(zeroed->entries.size(), 3U);
+
     const std::string name = "kalvisto/batch-1-0.journal";
     const std::string path = state_.at(name);
+    folder_.write("a.jpg.temp", "a");
     for (std::size_t at = 0; at <= journal.size(); ++at) {
         for (const bool cut : { false, true }) {
             if (!cut && at == journal.size())
@@ -239,12 +261,16 @@ TEST_F(JournalTest, AJournalDamagedAtAnyByteOrCutShortIsReportedAndSetAsideUnrea
                 damaged.resize(at);
             else
                 damaged[at] = static_cast<char>(damaged[at] ^ 0x5a);
-            // Cut at the end of a record, a journal is whole: a batch cut before its next record.
-            const bool whole = cut && (at == startEnd || at == journal.size());
             SCOPED_TRACE((cut ? "cut at " : "byte ") + std::to_string(at));
-            EXPECT_EQ(kalvisto::detail::decodeJournal(damaged).has_value(), whole);
-            if (whole)
+            const auto read = kalvisto::decodeJournal(damaged);
+            if (at >= startEnd && read) {
+                // Never a wrong record: the whole journal, or the journal without its last record.
+                EXPECT_EQ(read->phaseOneOver, cut && at == journal.size());
+                EXPECT_EQ(read->entries.size(), 3U);
                 continue;
+            }
+            EXPECT_FALSE(read);
+            EXPECT_TRUE(at < startEnd || !cut) << "a record cut short at the end lost the journal";
             state_.write(name, damaged);
             const kalvisto::StartUpJournals found = kalvisto::findUnfinishedBatches(journals());
             EXPECT_TRUE(found.unfinished.empty());
@@ -257,6 +283,63 @@ TEST_F(JournalTest, AJournalDamagedAtAnyByteOrCutShortIsReportedAndSetAsideUnrea
             state_.remove(name + ".illisible");
         }
     }
+}
+
+// What the start finds is untrusted: a name that is no plain file (a link to a device that never ends), a
+// file too large to be a journal, and a journal whose checksums hold but whose entries lie outside its folder
+// are each set aside without being read or acted on.
+TEST_F(JournalTest, OnlyAPlainJournalOfBoundedSizeNamingFilesInsideItsFolderIsRead)
+{
+#if !defined(_WIN32)
+    state_.makeFolder("kalvisto");
+    ASSERT_EQ(::symlink("/dev/zero", state_.at("kalvisto/batch-1-0.journal").c_str()), 0);
+    state_.write("kalvisto/batch-2-0.journal", "");
+    ASSERT_EQ(::truncate(state_.at("kalvisto/batch-2-0.journal").c_str(),
+                  static_cast<off_t>(kalvisto::kLargestJournal + 1)),
+        0);
+#endif
+    const TempFolder elsewhere;
+    elsewhere.write("victim.temp", "someone's");
+    const std::vector<kalvisto::BatchEntry> outside {
+        { elsewhere.at("victim"), elsewhere.at("victim.temp"), elsewhere.at("renamed") },
+    };
+    state_.write("kalvisto/batch-3-0.journal",
+        kalvisto::encodeJournalStart(
+            { kalvisto::CommandKind::Numbering, folder_.path(), "" }, kalvisto::EntryListBatch(outside)));
+    const std::vector<kalvisto::BatchEntry> upward {
+        { folder_.at("../victim"), folder_.at("../victim.temp"), folder_.at("renamed") },
+    };
+    state_.write("kalvisto/batch-4-0.journal",
+        kalvisto::encodeJournalStart(
+            { kalvisto::CommandKind::Numbering, folder_.path(), "" }, kalvisto::EntryListBatch(upward)));
+
+    const kalvisto::StartUpJournals found = kalvisto::findUnfinishedBatches(journals());
+    EXPECT_TRUE(found.unfinished.empty());
+#if defined(_WIN32)
+    EXPECT_EQ(found.setAside.size(), 2U);
+#else
+    EXPECT_EQ(found.setAside.size(), 4U);
+#endif
+    EXPECT_TRUE(kalvisto::journalsIn(journals()).empty());
+    EXPECT_EQ(elsewhere.read("victim.temp"), "someone's");
+}
+
+// Without a journal a batch cut short would leave names nothing knows of: it does not start, and says why.
+TEST_F(JournalTest, ABatchWhoseJournalCannotBeWrittenDoesNotStartAndSaysWhy)
+{
+    // The state folder's place is taken by a file: no journal can be made there.
+    const TempFolder blocked;
+    blocked.write("kalvisto", "a file");
+    const ScopedEnvironment stateFolder(kStateVariable, blocked.path());
+    const auto entries = shift(folder_, 3);
+    kalvisto::LineLog log;
+    const kalvisto::BatchRun run = kalvisto::runJournalledBatch(
+        kalvisto::EntryListBatch(entries), log, nullptr, kalvisto::EntryOutcomes::Keep, {});
+    EXPECT_TRUE(run.notStarted);
+    EXPECT_EQ(run.renamed, 0U);
+    EXPECT_EQ(log.lines,
+        std::vector<std::string> { std::string(kalvisto::kNoJournalLine) + blocked.at("kalvisto") });
+    EXPECT_EQ(folder_.names(), (std::set<std::string> { "f0", "f1", "f2" }));
 }
 
 } // namespace

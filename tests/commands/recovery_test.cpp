@@ -4,11 +4,13 @@
 
 #include "engine/batch_journal.h"
 #include "engine/batch_rename.h"
+#include "engine/rename_primitive.h"
 #include "tests/support/environment.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -91,7 +93,7 @@ TEST(Recovery, BothWaysFromEveryKindOfCutLeaveEveryFileOnceUnderOneNaming)
             content.kept = layout.kept;
             content.moved = layout.moved;
             kalvisto::LineLog log;
-            kalvisto::recoverBatch(content, way, log);
+            (void)kalvisto::recoverBatch(content, way, log);
             Names found;
             for (const std::string& name : folder.names())
                 found.emplace_back(name, std::stoi(folder.read(name)));
@@ -101,8 +103,6 @@ TEST(Recovery, BothWaysFromEveryKindOfCutLeaveEveryFileOnceUnderOneNaming)
     }
 }
 
-// A batch cut by an exit of its own process ends as the batch would have ended itself after "Interrompre":
-// finishing it all, as a journal read at the next start may, would rename files the batch never came to.
 TEST(Recovery, AFileUnderTwoNamesKeepsOneOfThem)
 {
     for (const auto way : { kalvisto::RecoveryWay::Finish, kalvisto::RecoveryWay::GiveBack }) {
@@ -119,7 +119,7 @@ TEST(Recovery, AFileUnderTwoNamesKeepsOneOfThem)
         content.reached = content.kept = 4;
         content.moved.assign(4, true);
         kalvisto::LineLog log;
-        kalvisto::recoverBatch(content, way, log);
+        (void)kalvisto::recoverBatch(content, way, log);
         EXPECT_TRUE(log.lines.empty());
         EXPECT_EQ(folder.names(), finish ? namesOf({ 1, 2, 3, 4 }) : namesOf({ 0, 1, 2, 3 }));
         for (int file = 0; file < 4; ++file)
@@ -132,16 +132,178 @@ TEST(Recovery, AFileUnderTwoNamesKeepsOneOfThem)
 // that ends there without a step of clean-up, its journal left behind.
 class EndsTheProcessInPhaseOne final : public kalvisto::BatchProgress {
 public:
+    explicit EndsTheProcessInPhaseOne(std::uint64_t at = 2)
+        : at_(at)
+    {
+    }
     bool carryOn(kalvisto::BatchPhase phase, std::uint64_t done, std::uint64_t) override
     {
-        if (phase == kalvisto::BatchPhase::One && done == 2)
+        if (phase == kalvisto::BatchPhase::One && done == at_)
             ::_exit(0);
         return true;
     }
     [[nodiscard]] std::uint64_t reportEvery() const override { return 1; }
+
+private:
+    std::uint64_t at_;
 };
 
-TEST(Recovery, AFinishCutBeforeItsJournalWentIsReadAgainAndGivesTheOldNamesBack)
+// Runs entries as a journalled batch in a child process killed in phase one once it has moved at files, and
+// returns what the next start finds.
+kalvisto::StartUpJournals cutInPhaseOne(const TempFolder& state, const std::string& folder,
+    std::vector<kalvisto::BatchEntry> entries, std::uint64_t at)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        EndsTheProcessInPhaseOne cut(at);
+        kalvisto::LineLog log;
+        (void)kalvisto::runJournalledBatch(kalvisto::EntryListBatch(std::move(entries)), log, &cut,
+            kalvisto::EntryOutcomes::Forget, { kalvisto::CommandKind::Numbering, folder, "" });
+        ::_exit(1);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the batch was not cut in phase one";
+    return kalvisto::findUnfinishedBatches(state.at("kalvisto"));
+}
+
+// Each file holds its own old name, so that where it went shows.
+std::map<std::string, std::string> filesOf(const TempFolder& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string& name : folder.names())
+        files[name] = folder.read(name);
+    return files;
+}
+
+// A file under a name the batch would use, but not the batch's: another program's ".temp" file, where the
+// entry's own file never was, and a source whose names are each other's temporary names. The recovery moves
+// only the entries' own files, told by their marks, either way.
+TEST(Recovery, MovesOnlyTheEntriesOwnFilesWhateverStandsAtTheirNames)
+{
+    for (const auto way : { kalvisto::RecoveryWay::Finish, kalvisto::RecoveryWay::GiveBack }) {
+        const bool finish = way == kalvisto::RecoveryWay::Finish;
+        SCOPED_TRACE(finish ? "finished" : "given back");
+        const TempFolder state;
+        const kalvisto::testing::ScopedEnvironment stateFolder("XDG_STATE_HOME", state.path());
+        const TempFolder folder;
+        std::vector<kalvisto::BatchEntry> entries;
+        std::map<std::string, std::string> expected;
+        for (int file = 1; file <= 10; ++file) {
+            const std::string old = "img-00" + std::to_string(file);
+            const std::string renamed = "pic-00" + std::to_string(file);
+            if (file != 5)
+                folder.write(old, old);
+            entries.push_back({ folder.at(old), folder.at(renamed + ".temp"), folder.at(renamed) });
+            if (file != 5)
+                expected[finish ? renamed : old] = old;
+        }
+        folder.write("pic-005.temp", "another program's");
+        expected["pic-005.temp"] = "another program's";
+        kalvisto::StartUpJournals found = cutInPhaseOne(state, folder.path(), entries, 6);
+        ASSERT_EQ(found.unfinished.size(), 1U);
+        kalvisto::LineLog log;
+        kalvisto::recoverAndForget(found.unfinished[0], way, log);
+        EXPECT_EQ(filesOf(folder), expected);
+        EXPECT_FALSE(state.exists("kalvisto"));
+    }
+
+    // Cut before any rename: nothing of the batch is under a temporary name, so nothing is asked or moved.
+    const TempFolder state;
+    const kalvisto::testing::ScopedEnvironment stateFolder("XDG_STATE_HOME", state.path());
+    const TempFolder folder;
+    std::vector<kalvisto::BatchEntry> entries;
+    for (const std::string name : { "x.jpg", "x.jpg.temp", "x.jpg.temp.temp" }) {
+        folder.write(name, name);
+        entries.push_back({ folder.at(name), folder.at(name + ".temp"), folder.at("0" + name) });
+    }
+    const kalvisto::StartUpJournals found = cutInPhaseOne(state, folder.path(), entries, 0);
+    EXPECT_TRUE(found.unfinished.empty());
+    EXPECT_TRUE(found.setAside.empty());
+    EXPECT_EQ(filesOf(folder),
+        (std::map<std::string, std::string> { { "x.jpg", "x.jpg" }, { "x.jpg.temp", "x.jpg.temp" },
+            { "x.jpg.temp.temp", "x.jpg.temp.temp" } }));
+    EXPECT_FALSE(state.exists("kalvisto"));
+}
+
+// Finish after a cut in phase one takes the batch's own look: a file whose new name another file holds gets
+// its old name back, as the uncut batch would have left it, instead of staying under ".temp".
+TEST(Recovery, FinishTakesTheBatchsLookAndLeavesNothingUnderATemporaryName)
+{
+    const TempFolder state;
+    const kalvisto::testing::ScopedEnvironment stateFolder("XDG_STATE_HOME", state.path());
+    const TempFolder folder;
+    std::vector<kalvisto::BatchEntry> entries;
+    std::map<std::string, std::string> expected { { "Im-003.jpg", "outside" } };
+    folder.write("Im-003.jpg", "outside");
+    int number = 1;
+    for (const std::string name : { "a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg" }) {
+        folder.write(name, name);
+        const std::string numbered = "Im-00" + std::to_string(number++) + ".jpg";
+        entries.push_back({ folder.at(name), folder.at(name + ".temp"), folder.at(numbered) });
+        expected[name == "c.jpg" ? name : numbered] = name;
+    }
+    kalvisto::StartUpJournals found = cutInPhaseOne(state, folder.path(), entries, 4);
+    ASSERT_EQ(found.unfinished.size(), 1U);
+    kalvisto::LineLog log;
+    kalvisto::recoverAndForget(found.unfinished[0], kalvisto::RecoveryWay::Finish, log);
+    EXPECT_EQ(filesOf(folder), expected);
+    EXPECT_FALSE(state.exists("kalvisto"));
+    EXPECT_FALSE(log.lines.empty()) << "the look said nothing of the file left in place";
+}
+
+// The claim way cut between its claim and its rename leaves an empty file at the name it was moving the file
+// to: never taken for the file, and removed, in whichever phase it came.
+TEST(Recovery, AnEmptyClaimIsNeverTakenForTheFileAndGoes)
+{
+    struct Case {
+        const char* what;
+        const char* file; // where the cut left the photo
+        const char* claim; // the empty claim beside it
+    };
+    const Case cases[] = {
+        { "claim of the temporary name", "IMG_0003.JPG", "pic-003.jpg.temp" },
+        { "claim of the new name", "pic-003.jpg.temp", "pic-003.jpg" },
+    };
+    for (const Case& cut : cases) {
+        for (const auto way : { kalvisto::RecoveryWay::Finish, kalvisto::RecoveryWay::GiveBack }) {
+            const bool finish = way == kalvisto::RecoveryWay::Finish;
+            SCOPED_TRACE(std::string(cut.what) + (finish ? ", finished" : ", given back"));
+            const TempFolder state;
+            const kalvisto::testing::ScopedEnvironment stateFolder("XDG_STATE_HOME", state.path());
+            const TempFolder folder;
+            folder.write("IMG_0003.JPG", "the photo");
+            const kalvisto::EntryListBatch batch(
+                { { folder.at("IMG_0003.JPG"), folder.at("pic-003.jpg.temp"), folder.at("pic-003.jpg") } });
+            const std::string journal
+                = kalvisto::encodeJournalStart({ kalvisto::CommandKind::PatternRenaming, folder.path(), "" },
+                    batch, kalvisto::marksOf(batch), kalvisto::fileClockNow());
+            state.write("kalvisto/batch-1-0.journal", journal);
+            if (std::string(cut.file) != "IMG_0003.JPG") {
+                ASSERT_TRUE(kalvisto::renameWithoutReplacing(folder.at("IMG_0003.JPG"), folder.at(cut.file)));
+            }
+            folder.write(cut.claim, "");
+
+            kalvisto::StartUpJournals found = kalvisto::findUnfinishedBatches(state.at("kalvisto"));
+            if (std::string(cut.file) == "IMG_0003.JPG") {
+                // Nothing of the batch under a temporary name: the claim goes, and so does the journal.
+                EXPECT_TRUE(found.unfinished.empty());
+            } else {
+                ASSERT_EQ(found.unfinished.size(), 1U);
+                kalvisto::LineLog log;
+                kalvisto::recoverAndForget(found.unfinished[0], way, log);
+                EXPECT_EQ(log.lines, std::vector<std::string> {});
+            }
+            const bool moved = finish && std::string(cut.file) != "IMG_0003.JPG";
+            EXPECT_EQ(filesOf(folder),
+                (std::map<std::string, std::string> {
+                    { moved ? "pic-003.jpg" : "IMG_0003.JPG", "the photo" } }));
+            EXPECT_FALSE(state.exists("kalvisto"));
+        }
+    }
+}
+
+TEST(Recovery, AFinishCutBeforeItsJournalWentLeavesTheNewNamesAndItsJournalGoesWithoutAWord)
 {
     const TempFolder state;
     const kalvisto::testing::ScopedEnvironment stateFolder("XDG_STATE_HOME", state.path());
@@ -162,24 +324,22 @@ TEST(Recovery, AFinishCutBeforeItsJournalWentIsReadAgainAndGivesTheOldNamesBack)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the batch was not cut in phase one";
 
-    // Finished to its last rename, then cut before its journal was removed.
+    // Finished to its last rename, then cut before its journal was removed: every file is at its new name,
+    // which the marks tell, so the next start neither asks nor moves anything.
     {
         kalvisto::StartUpJournals found = kalvisto::findUnfinishedBatches(state.at("kalvisto"));
         ASSERT_EQ(found.unfinished.size(), 1U);
         kalvisto::LineLog log;
-        kalvisto::recoverBatch(
-            found.unfinished[0].content, kalvisto::RecoveryWay::Finish, log, &found.unfinished[0].claim);
+        EXPECT_TRUE(kalvisto::recoverBatch(found.unfinished[0].content, kalvisto::RecoveryWay::Finish, log));
         EXPECT_EQ(log.lines, std::vector<std::string> {});
         EXPECT_EQ(folder.names(), namesOf({ 1, 2, 3, 4 }));
     }
-    kalvisto::StartUpJournals again = kalvisto::findUnfinishedBatches(state.at("kalvisto"));
-    ASSERT_EQ(again.unfinished.size(), 1U) << "the journal of the cut recovery is not there to be read again";
-    kalvisto::LineLog log;
-    kalvisto::recoverAndForget(again.unfinished[0], kalvisto::RecoveryWay::GiveBack, log);
-    EXPECT_EQ(log.lines, std::vector<std::string> {});
-    EXPECT_EQ(folder.names(), namesOf({ 0, 1, 2, 3 }));
+    const kalvisto::StartUpJournals again = kalvisto::findUnfinishedBatches(state.at("kalvisto"));
+    EXPECT_TRUE(again.unfinished.empty());
+    EXPECT_TRUE(again.setAside.empty());
+    EXPECT_FALSE(state.exists("kalvisto"));
     for (int file = 0; file < 4; ++file)
-        EXPECT_EQ(folder.read("f" + std::to_string(file)), std::to_string(file));
+        EXPECT_EQ(folder.read("f" + std::to_string(file + 1)), std::to_string(file));
 }
 #endif
 

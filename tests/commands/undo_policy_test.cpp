@@ -5,6 +5,7 @@
 #include "commands/batch_report.h"
 #include "commands/numbering.h"
 #include "commands/pattern_renaming.h"
+#include "engine/batch_journal.h"
 #include "tests/support/stop_after.h"
 #include "tests/support/temp_folder.h"
 
@@ -301,7 +302,8 @@ TEST(EveryFileEndsUnderItsOldOrItsNewName, TheCasesOfTheFieldAndTheirUndo)
             numbering("", 1, 3, ".tif", { "a.tif", "b.tif" }),
             { { "001.tif", "a.tif" }, { "b.tif.temp", "b.tif" } },
             joined({ numerotePhaseTwo("b.tif.temp", "002.tif"),
-                { "*** Resté sous un nom temporaire : @b.tif.temp" } }),
+                { "*** Resté sous un nom temporaire : @b.tif.temp",
+                    std::string(kalvisto::kJournalKeptLine) } }),
             true,
             [](const TempFolder& folder) {
                 folder.write("002.tif", "foreign");

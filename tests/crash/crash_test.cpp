@@ -330,25 +330,34 @@ Outcome inspect(const TempFolder& folder, Command command, std::uint64_t files, 
 }
 
 // A copy of folder in copy, each name with its content, two names of one file still one file.
-void copyFolder(const TempFolder& folder, const TempFolder& copy)
+// A copy of folder's files into copy, links kept as links and modification times as they were; returns the
+// file number of each copied file by its number in folder, so that the journal's marks can follow them.
+std::map<ino_t, ino_t> copyFolder(const TempFolder& folder, const TempFolder& copy)
 {
     std::map<std::pair<dev_t, ino_t>, std::string> copied;
+    std::map<ino_t, ino_t> numbers;
     for (const auto& entry : fs::directory_iterator(fs::path(folder.path()))) {
         const std::string name = entry.path().filename().string();
         struct stat status { };
-        ASSERT_EQ(::lstat(entry.path().c_str(), &status), 0);
+        EXPECT_EQ(::lstat(entry.path().c_str(), &status), 0);
         const auto [same, fresh] = copied.emplace(std::pair { status.st_dev, status.st_ino }, name);
         if (!fresh) {
-            ASSERT_EQ(::link(copy.at(same->second).c_str(), copy.at(name).c_str()), 0);
+            EXPECT_EQ(::link(copy.at(same->second).c_str(), copy.at(name).c_str()), 0);
             continue;
         }
         copy.write(name, contentAt(entry.path().string()));
+        const struct timespec times[2] = { status.st_atim, status.st_mtim };
+        EXPECT_EQ(::utimensat(AT_FDCWD, copy.at(name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+        struct stat made { };
+        EXPECT_EQ(::lstat(copy.at(name).c_str(), &made), 0);
+        numbers[status.st_ino] = made.st_ino;
     }
+    return numbers;
 }
 
-// The journal's paths moved from one folder to another.
-kalvisto::JournalContent movedTo(
-    kalvisto::JournalContent content, const std::string& from, const std::string& to)
+// The journal's paths moved from one folder to another, and its marks to the copies of their files.
+kalvisto::JournalContent movedTo(kalvisto::JournalContent content, const std::string& from,
+    const std::string& to, const std::map<ino_t, ino_t>& numbers)
 {
     const auto move = [&](std::string& path) {
         ASSERT_EQ(path.rfind(from, 0), 0U) << path;
@@ -358,6 +367,11 @@ kalvisto::JournalContent movedTo(
         move(entry.current);
         move(entry.temporary);
         move(entry.final);
+    }
+    for (auto& mark : content.marks) {
+        const auto copied = numbers.find(static_cast<ino_t>(mark.identity.file));
+        if (mark.identityKept && copied != numbers.end())
+            mark.identity.file = copied->second;
     }
     return content;
 }
@@ -401,10 +415,10 @@ std::string recoverBothWays(const TempFolder& folder, const TempFolder& state, s
     EXPECT_EQ(batch.content.entries.size(), files);
 
     const TempFolder copy;
-    copyFolder(folder, copy);
+    const std::map<ino_t, ino_t> numbers = copyFolder(folder, copy);
     kalvisto::LineLog copyLog;
-    kalvisto::recoverBatch(
-        movedTo(batch.content, folder.path(), copy.path()), kalvisto::RecoveryWay::GiveBack, copyLog);
+    (void)kalvisto::recoverBatch(movedTo(batch.content, folder.path(), copy.path(), numbers),
+        kalvisto::RecoveryWay::GiveBack, copyLog);
     EXPECT_EQ(copyLog.lines, std::vector<std::string> {});
     expectWhole(copy, files, false);
 

@@ -44,9 +44,8 @@ void cutNumbering(const TempFolder& folder, const std::string& journals)
     const kalvisto::JournalTitle title { kalvisto::CommandKind::Numbering, folder.path(),
         kalvisto::describeNumbering("1-a", 3) };
     std::filesystem::create_directories(journals);
-    std::ofstream(journals + "/batch-1-0.journal", std::ios::binary)
-        << kalvisto::detail::encodeJournalStart(title, kalvisto::EntryListBatch(entries))
-        << kalvisto::detail::encodeJournalPhaseOneOver(3, 3, { { 0, 3 } });
+    std::ofstream(journals + "/batch-1-0.journal", std::ios::binary) << kalvisto::encodeJournalStart(
+        title, kalvisto::EntryListBatch(entries)) << kalvisto::encodeJournalPhaseOneOver(3, 3, { { 0, 3 } });
 }
 
 } // namespace
