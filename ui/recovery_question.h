@@ -21,8 +21,10 @@ enum class RecoveryAnswer { Finish, GiveBack, Later };
 using RecoveryAsk = std::function<RecoveryAnswer(QWidget* parent, const QString& text)>;
 using RecoveryTell = std::function<void(QWidget* parent, const QString& text)>;
 
-// Looks in journals (the journal folder) for batches cut short, and asks about each. "Plus tard" (closing the
-// dialog) leaves the journal where it is, for the next start.
+// Looks in journals (the journal folder) for batches cut short, and asks about each. Closing the question
+// (Escape, the close button) leaves that batch's journal where it is, for the next start, and goes on to ask
+// about the others. An answer is carried out with the batches' progress dialog, into the Messages page of the
+// command that wrote the journal, which the window then shows.
 void askAboutCutBatches(
     TForm1& window, const std::string& journals, RecoveryAsk ask = {}, RecoveryTell tell = {});
 

@@ -12,8 +12,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -27,13 +29,15 @@ class RecoveryWindowTest : public QObject {
 private Q_SLOTS:
     void startUpAsksAboutACutBatchAndCarriesOutTheAnswer();
     void anUnreadableJournalIsReportedAndSetAside();
+    void escapeAndTheCloseButtonLeaveTheBatchForTheNextStart();
+    void laterStillAsksTheOthersAndTheRecoveredCommandsPageIsShown();
     void contextMenuGivesTemporaryNamesBack();
 };
 
 namespace {
 
 // A numbering of a, b, c cut between its phases: every file under its temporary name.
-void cutNumbering(const TempFolder& folder, const std::string& journals)
+void cutNumbering(const TempFolder& folder, const std::string& journals, const char* journal = "batch-1-0")
 {
     std::vector<kalvisto::BatchEntry> entries;
     for (const char* name : { "a", "b", "c" }) {
@@ -44,7 +48,7 @@ void cutNumbering(const TempFolder& folder, const std::string& journals)
     const kalvisto::JournalTitle title { kalvisto::CommandKind::Numbering, folder.path(),
         kalvisto::describeNumbering("1-a", 3) };
     std::filesystem::create_directories(journals);
-    std::ofstream(journals + "/batch-1-0.journal", std::ios::binary) << kalvisto::encodeJournalStart(
+    std::ofstream(journals + "/" + journal + ".journal", std::ios::binary) << kalvisto::encodeJournalStart(
         title, kalvisto::EntryListBatch(entries)) << kalvisto::encodeJournalPhaseOneOver(3, 3, { { 0, 3 } });
 }
 
@@ -95,6 +99,63 @@ void RecoveryWindowTest::anUnreadableJournalIsReportedAndSetAside()
     QCOMPARE(told.size(), std::size_t { 1 });
     QVERIFY(told[0].endsWith(QString::fromStdString(journals + "/batch-7-0.journal.illisible")));
     QVERIFY(std::filesystem::exists(journals + "/batch-7-0.journal.illisible"));
+}
+
+// The real question, dismissed by Escape and by its close button: nothing renamed, the journal kept.
+void RecoveryWindowTest::escapeAndTheCloseButtonLeaveTheBatchForTheNextStart()
+{
+    for (const bool escape : { true, false }) {
+        const TempFolder folder;
+        const TempFolder state;
+        const std::string journals = state.at("kalvisto");
+        cutNumbering(folder, journals);
+        kalvisto::TForm1 window;
+        window.show();
+        bool dismissed = false;
+        QTimer dismissing;
+        dismissing.setInterval(10);
+        QObject::connect(&dismissing, &QTimer::timeout, &window, [&dismissing, &dismissed, escape] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            dismissing.stop();
+            dismissed = true;
+            if (escape)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->close();
+        });
+        dismissing.start();
+        kalvisto::askAboutCutBatches(
+            window, journals, {}, [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); });
+        QVERIFY(dismissed);
+        QCOMPARE(folder.names(), (std::set<std::string> { "a.temp", "b.temp", "c.temp" }));
+        QVERIFY(std::filesystem::exists(journals + "/batch-1-0.journal"));
+    }
+}
+
+void RecoveryWindowTest::laterStillAsksTheOthersAndTheRecoveredCommandsPageIsShown()
+{
+    const TempFolder first;
+    const TempFolder second;
+    const TempFolder state;
+    const std::string journals = state.at("kalvisto");
+    cutNumbering(first, journals, "batch-1-0");
+    cutNumbering(second, journals, "batch-2-0");
+    kalvisto::TForm1 window;
+    kalvisto::showPage(window.NotebookOnglets, QStringLiteral("Renomme"));
+    int asked = 0;
+    kalvisto::askAboutCutBatches(
+        window, journals,
+        [&asked](QWidget*, const QString&) {
+            return ++asked == 1 ? kalvisto::RecoveryAnswer::Later : kalvisto::RecoveryAnswer::GiveBack;
+        },
+        [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); });
+    QCOMPARE(asked, 2);
+    QCOMPARE(first.names(), (std::set<std::string> { "a.temp", "b.temp", "c.temp" }));
+    QCOMPARE(second.names(), (std::set<std::string> { "a", "b", "c" }));
+    QCOMPARE(kalvisto::activePage(window.NotebookOnglets), QStringLiteral("Numérote"));
+    QCOMPARE(kalvisto::activePage(window.NotebookNumerote), QStringLiteral("Messages"));
 }
 
 void RecoveryWindowTest::contextMenuGivesTemporaryNamesBack()
