@@ -324,6 +324,45 @@ TEST_F(JournalTest, OnlyAPlainJournalOfBoundedSizeNamingFilesInsideItsFolderIsRe
     EXPECT_EQ(elsewhere.read("victim.temp"), "someone's");
 }
 
+// A file left under its temporary name (its new and its old name both taken meanwhile) keeps the journal,
+// and the log says so: the next start asks again, and again after a recovery that could not bring it back,
+// until its name is free.
+TEST_F(JournalTest, StaysWhileAFileIsUnderItsTemporaryNameAndTheNextStartsAskUntilItIsNot)
+{
+    folder_.write("a", "a");
+    folder_.write("b", "b");
+    const kalvisto::EntryListBatch batch({ { folder_.at("a"), folder_.at("a.temp"), folder_.at("1-a") },
+        { folder_.at("b"), folder_.at("b.temp"), folder_.at("1-b") } });
+    Watch takeBothNamesOfB([this](kalvisto::BatchPhase phase, std::uint64_t done) {
+        if (phase == kalvisto::BatchPhase::Two && done == 0) {
+            folder_.write("1-b", "foreign");
+            folder_.write("b", "foreign too");
+        }
+        return true;
+    });
+    kalvisto::LineLog log;
+    const kalvisto::BatchRun run = kalvisto::runJournalledBatch(batch, log, &takeBothNamesOfB,
+        kalvisto::EntryOutcomes::Forget, { kalvisto::CommandKind::Numbering, folder_.path(), "" });
+    EXPECT_EQ(run.stranded, 1U);
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines.back(), kalvisto::kJournalKeptLine);
+
+    for (const bool free : { false, true }) {
+        SCOPED_TRACE(free ? "its old name free again" : "its old name still taken");
+        if (free)
+            folder_.remove("b");
+        kalvisto::StartUpJournals found = kalvisto::findUnfinishedBatches(journals());
+        ASSERT_EQ(found.unfinished.size(), 1U);
+        kalvisto::LineLog recovered;
+        kalvisto::recoverAndForget(found.unfinished[0], kalvisto::RecoveryWay::GiveBack, recovered);
+        EXPECT_EQ(state_.exists("kalvisto"), !free);
+        EXPECT_EQ(!recovered.lines.empty() && recovered.lines.back() == kalvisto::kJournalKeptLine, !free);
+    }
+    EXPECT_EQ(folder_.read("a"), "a");
+    EXPECT_EQ(folder_.read("b"), "b");
+    EXPECT_EQ(folder_.read("1-b"), "foreign");
+}
+
 // Without a journal a batch cut short would leave names nothing knows of: it does not start, and says why.
 TEST_F(JournalTest, ABatchWhoseJournalCannotBeWrittenDoesNotStartAndSaysWhy)
 {
