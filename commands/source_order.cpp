@@ -40,10 +40,10 @@ void refill(NameList& source, std::vector<std::string> names)
 
 // When an entry's picture was taken, or else when its file was last written; empty for a file that is not
 // there, which sorts after every moment.
-std::optional<PhotoDate> momentOf(const std::string& filePath)
+std::optional<TakenMoment> momentOf(const std::string& filePath)
 {
     if (const auto taken = readPhotoDate(filePath))
-        return taken;
+        return TakenMoment { *taken, false };
     std::error_code failed;
     const auto written = std::filesystem::last_write_time(std::filesystem::path(filePath), failed);
     if (failed)
@@ -51,13 +51,14 @@ std::optional<PhotoDate> momentOf(const std::string& filePath)
     const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::file_clock::to_sys(written).time_since_epoch());
     const auto seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
-    return PhotoDate { seconds.count(), static_cast<std::int32_t>((sinceEpoch - seconds).count()) };
+    return TakenMoment { { seconds.count(), static_cast<std::int32_t>((sinceEpoch - seconds).count()) },
+        true };
 }
 
 // The moments of the distinct names, read by threads threads that each take the next name left, while the
 // calling thread tells progress how far they are. False when progress stopped it.
 bool readMoments(const std::vector<const std::string*>& distinct,
-    std::vector<std::optional<PhotoDate>>& moments, std::string_view folder, SortProgress* progress,
+    std::vector<std::optional<TakenMoment>>& moments, std::string_view folder, SortProgress* progress,
     std::uint64_t every, unsigned threads)
 {
     const std::uint64_t total = distinct.size();
@@ -113,7 +114,7 @@ bool readMoments(const std::vector<const std::string*>& distinct,
 } // namespace
 
 SortOutcome sortByDateTaken(
-    NameList& source, std::string_view folder, SortProgress* progress, unsigned threads)
+    NameList& source, std::string_view folder, SortProgress* progress, unsigned threads, TakenMoments* taken)
 {
     std::vector<std::string> names = namesOf(source);
     const std::uint64_t every
@@ -131,7 +132,7 @@ SortOutcome sortByDateTaken(
             distinct.push_back(&name);
         momentAt.push_back(found->second);
     }
-    std::vector<std::optional<PhotoDate>> read(distinct.size());
+    std::vector<std::optional<TakenMoment>> read(distinct.size());
     const std::uint64_t total = distinct.size();
 
     if (threads == 0) {
@@ -162,7 +163,14 @@ SortOutcome sortByDateTaken(
     std::vector<std::optional<PhotoDate>> moments;
     moments.reserve(names.size());
     for (const std::size_t at : momentAt)
-        moments.push_back(read[at]);
+        moments.push_back(read[at] ? std::optional<PhotoDate>(read[at]->moment) : std::nullopt);
+    if (taken != nullptr) {
+        taken->clear();
+        for (std::size_t at = 0; at < distinct.size(); ++at) {
+            if (read[at])
+                taken->emplace(*distinct[at], *read[at]);
+        }
+    }
 
     std::vector<std::size_t> order(names.size());
     std::iota(order.begin(), order.end(), std::size_t { 0 });

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "commands/source_list.h"
+#include "photo_date/photo_date.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kalvisto {
@@ -26,13 +28,22 @@ public:
 
 enum class SortOutcome { Sorted, Interrupted };
 
+// When an entry's picture was taken, as the date sort read it: from the picture itself, or, where it tells
+// none, its file's modification time.
+struct TakenMoment {
+    PhotoDate moment;
+    bool fromFileTime = false;
+};
+// By name; a name whose file was not found has none.
+using TakenMoments = std::unordered_map<std::string, TakenMoment>;
+
 // "Trier par date de prise de vue": the entries ordered by the moment their file in folder was taken; an
 // entry whose file gives no date takes its file's modification time instead, and one whose file cannot be
 // found at all goes after the others. Entries of equal moments keep their order. progress may be null.
 // The files are read by threads threads (0: one per core of the machine, one for a short source); the order
-// is the same whatever their number.
-[[nodiscard]] SortOutcome sortByDateTaken(
-    NameList& source, std::string_view folder, SortProgress* progress, unsigned threads = 0);
+// is the same whatever their number. Given moments, the sort leaves there the moment of each name it read.
+[[nodiscard]] SortOutcome sortByDateTaken(NameList& source, std::string_view folder, SortProgress* progress,
+    unsigned threads = 0, TakenMoments* moments = nullptr);
 
 // "Trier par nom": the entries in the order sortNames gives a vector of names (the folder list's order,
 // which belongs to the window).

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,7 +62,15 @@ QString fieldLabel(PreviewField field)
     return {};
 }
 
-enum Column { Current, Next, State, Columns };
+enum Column { Current, Next, State, Taken, Columns };
+
+// The moment a picture was taken, in the computer's own time zone, as the file manager shows file times.
+QString momentText(const TakenMoment& taken)
+{
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(taken.moment.seconds);
+    const QString shown = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return taken.fromFileTime ? shownText("sans date de prise de vue, fichier du ") + shown : shown;
+}
 
 } // namespace
 
@@ -157,9 +166,18 @@ int PreviewModel::rowCount(const QModelIndex& parent) const
     return static_cast<int>(std::min<std::uint64_t>(preview_->size(), INT32_MAX));
 }
 
+void PreviewModel::setMoments(std::shared_ptr<const TakenMoments> moments)
+{
+    beginResetModel();
+    moments_ = std::move(moments);
+    endResetModel();
+}
+
 int PreviewModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : Columns;
+    if (parent.isValid())
+        return 0;
+    return moments_ && preview_ && preview_->numbering ? Columns : Taken;
 }
 
 QVariant PreviewModel::data(const QModelIndex& index, int role) const
@@ -177,6 +195,12 @@ QVariant PreviewModel::data(const QModelIndex& index, int role) const
     std::string current;
     std::string next;
     preview_->namesAt(row, current, next);
+    if (index.column() == Taken) {
+        if (!moments_)
+            return {};
+        const auto found = moments_->find(current);
+        return found == moments_->end() ? QVariant() : QVariant(momentText(found->second));
+    }
     return shownText(index.column() == Current ? current : next);
 }
 
@@ -191,6 +215,8 @@ QVariant PreviewModel::headerData(int section, Qt::Orientation orientation, int 
         return shownText("Nouveau nom");
     case State:
         return shownText("État");
+    case Taken:
+        return shownText("Prise de vue");
     default:
         return {};
     }
@@ -318,6 +344,10 @@ void ApercuFeed::watch()
     const auto folderChanged = [this] {
         ++folderSerial_;
         folderNamesChanged_ = true;
+        if (!momentsFolder_.empty() && momentsFolder_ != window_.workingFolder()) {
+            momentsFolder_.clear();
+            numerote_.model->setMoments({});
+        }
         ask(Command::Numerote);
         ask(Command::Renomme);
     };
@@ -325,6 +355,12 @@ void ApercuFeed::watch()
     connect(folder, &QAbstractItemModel::modelReset, this, folderChanged);
     connect(folder, &QAbstractItemModel::rowsInserted, this, folderChanged);
     connect(folder, &QAbstractItemModel::rowsRemoved, this, folderChanged);
+}
+
+void ApercuFeed::setMoments(TakenMoments moments)
+{
+    momentsFolder_ = window_.workingFolder();
+    numerote_.model->setMoments(std::make_shared<const TakenMoments>(std::move(moments)));
 }
 
 void ApercuFeed::ask(Command command)

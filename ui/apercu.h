@@ -5,6 +5,7 @@
 #pragma once
 
 #include "commands/preview.h"
+#include "commands/source_order.h"
 
 #include <QAbstractTableModel>
 #include <QSize>
@@ -36,6 +37,8 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void setPreview(std::shared_ptr<const Preview> preview);
+    // After a sort by the date taken: the moments it read, shown in a column of their own; none before.
+    void setMoments(std::shared_ptr<const TakenMoments> moments);
     [[nodiscard]] const std::shared_ptr<const Preview>& preview() const { return preview_; }
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -45,6 +48,7 @@ public:
 
 private:
     std::shared_ptr<const Preview> preview_;
+    std::shared_ptr<const TakenMoments> moments_;
 };
 
 // What the column "État" says of an entry, and the summary line of a whole preview.
@@ -77,6 +81,8 @@ public:
 
     // Whether both pages show what the window holds now: nothing asked for is still being worked out.
     [[nodiscard]] bool upToDate() const;
+    // The moments a sort by the date taken read, for page "Numérote"; kept until another folder is chosen.
+    void setMoments(TakenMoments moments);
 
 Q_SIGNALS:
     // A page now shows a new preview.
@@ -110,6 +116,7 @@ private:
     bool folderNamesChanged_ = true;
     std::shared_ptr<const std::vector<std::string>> folderNames_;
     std::uint64_t folderSerial_ = 1;
+    std::string momentsFolder_; // the working folder the moments were read in
     std::uint64_t serial_ = 0;
     std::uint64_t numeroteAsked_ = 0, numeroteShown_ = 0;
     std::uint64_t renommeAsked_ = 0, renommeShown_ = 0;

@@ -521,8 +521,10 @@ void TForm1::MenuItemTrierParDateClick([[maybe_unused]] QObject* Sender)
 {
     // Interrupted, the sort has left the source as it was: there is nothing more to do either way.
     const std::unique_ptr<BatchProgressDialog> progress = makeProgress_(this);
-    [[maybe_unused]] const SortOutcome outcome
-        = sortByDateTaken(*FileListBoxSelection, workingFolder_, progress.get());
+    TakenMoments moments;
+    if (sortByDateTaken(*FileListBoxSelection, workingFolder_, progress.get(), 0, &moments)
+        == SortOutcome::Sorted)
+        apercuFeed->setMoments(std::move(moments));
 }
 
 void TForm1::MenuItemTrierParNomClick([[maybe_unused]] QObject* Sender)

@@ -2,13 +2,17 @@
 // the button, which must do what the rows said; and a field that never waits for the preview.
 #include "ui/apercu.h"
 
+#include "tests/support/photo_samples.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/window_driver.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
 
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -106,6 +110,7 @@ private Q_SLOTS:
     void renommeShowsWhatTheClickDoes();
     void refusedFieldsAreNamedAndLeftAsTyped();
     void aKeystrokeNeverWaitsForThePreview();
+    void theDateSortShowsTheMomentOfEachRow();
 };
 
 void ApercuTest::numeroteShowsWhatTheClickDoes_data()
@@ -324,6 +329,44 @@ void ApercuTest::aKeystrokeNeverWaitsForThePreview()
     QCOMPARE(window.PageRenommeApercu->summary->text(),
         QStringLiteral("1 fichier sera renommé, 99999 numéros sans fichier."));
     QCOMPARE(window.PageRenommeApercu->model->index(0, 1).data().toString(), QStringLiteral("qab1"));
+}
+
+// After "Trier par date de prise de vue" each row tells when its photo was taken, or that it has no date and
+// sorted by its file's time.
+void ApercuTest::theDateSortShowsTheMomentOfEachRow()
+{
+    const TempFolder folder;
+    folder.write("b.jpg",
+        kalvisto::testing::jpegFile(kalvisto::testing::exifBlock({ "2024:07:12 10:14:05", "", "+02:00" })));
+    folder.write("a.txt", "no date inside");
+    const auto written = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 4000);
+    std::filesystem::last_write_time(folder.at("a.txt"), written);
+    TForm1 window;
+    window.show();
+    kalvisto::testing::acceptFolder(window, folder.path());
+    window.FileListBoxSelection->setNames({ "b.jpg", "a.txt" });
+    kalvisto::testing::fillNumerote(window, "x", "1", 1, "*");
+    settledRows(window, *window.PageNumeroteApercu);
+    QCOMPARE(window.PageNumeroteApercu->model->columnCount(), 3);
+
+    window.MenuItemTrierParDateClick();
+    settledRows(window, *window.PageNumeroteApercu);
+
+    const auto* model = window.PageNumeroteApercu->model;
+    QCOMPARE(model->columnCount(), 4);
+    QCOMPARE(
+        model->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Prise de vue"));
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("a.txt"));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::file_clock::to_sys(written).time_since_epoch())
+                             .count();
+    QCOMPARE(model->index(0, 3).data().toString(),
+        QStringLiteral("sans date de prise de vue, fichier du ")
+            + QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    QCOMPARE(model->index(1, 3).data().toString(),
+        QDateTime::fromSecsSinceEpoch(
+            QDateTime(QDate(2024, 7, 12), QTime(8, 14, 5), Qt::UTC).toSecsSinceEpoch())
+            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 QTEST_MAIN(ApercuTest)
