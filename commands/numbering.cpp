@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -79,51 +81,6 @@ void NumberingBatch::entryAt(std::uint64_t index, BatchEntry& entry) const
     appendPath(entry.final, record_.Dossier, name_);
 }
 
-NumberingUndoBatch::NumberingUndoBatch(const TRegretsNumerote& record, const Regrets& regrets)
-    : record_(record)
-    , regrets_(regrets)
-    , pattern_ { record.Dest.Debut, record.Dest.NbChi, record.Dest.Fin }
-{
-    std::size_t companion = 0;
-    for (std::size_t position = 0; position < regrets.names.size(); ++position) {
-        if (position < regrets.numbered.size() && regrets.numbered[position])
-            items_.push_back({ position, kNoCompanion });
-        for (; companion < regrets.companions.size() && regrets.companions[companion].position <= position;
-             ++companion) {
-            if (regrets.companions[companion].numbered)
-                items_.push_back({ regrets.companions[companion].position, companion });
-        }
-    }
-}
-
-std::uint64_t NumberingUndoBatch::size() const
-{
-    return items_.size();
-}
-
-void NumberingUndoBatch::entryAt(std::uint64_t index, BatchEntry& entry) const
-{
-    // The number is the one of the name's place in the numbering, not of its place in this batch.
-    const Item& item = items_[index];
-    const std::string& entryName = regrets_.names[item.position];
-    const std::uint64_t number = std::uint64_t { record_.Dest.ValIni } + item.position;
-    const std::string& oldName
-        = item.companion == kNoCompanion ? entryName : regrets_.companions[item.companion].name;
-
-    name_.clear();
-    if (item.companion == kNoCompanion)
-        appendNumberedNameKeepingOld(name_, pattern_, number, oldName);
-    else
-        appendCompanionName(name_, pattern_, number, entryName, oldName);
-    entry.current.clear();
-    appendPath(entry.current, record_.Dossier, name_);
-    entry.temporary.assign(entry.current);
-    entry.temporary.append(kTemporarySuffix);
-
-    entry.final.clear();
-    appendPath(entry.final, record_.Dossier, oldName);
-}
-
 namespace {
 
 // The numbering batch under its journal, into log with the numbering blocks, each entry's outcome kept.
@@ -166,14 +123,13 @@ NumeroteStep numeroter(const TRegretsNumerote& record, const std::vector<std::st
     const std::uint64_t attempted = step.run.attempted;
     std::size_t entriesReached = 0;
     Regrets regrets;
+    std::unordered_set<std::string_view> numberedAlready;
     for (std::uint64_t index = 0; index < attempted; ++index) {
         const NumberedFile& file = plan.files[index];
-        const bool renamed = index < step.run.completed.size() && step.run.completed[index];
         if (file.companion) {
-            regrets.companions.push_back({ file.entry, file.name, renamed });
+            numberedAlready.insert(file.name);
         } else {
             regrets.names.push_back(file.name);
-            regrets.numbered.push_back(renamed);
             entriesReached = file.entry + 1;
         }
     }
@@ -184,53 +140,59 @@ NumeroteStep numeroter(const TRegretsNumerote& record, const std::vector<std::st
             log.appendLine(interruptedLine(step.run));
         const std::size_t from
             = entriesReached < plan.entries.size() ? plan.sourcePositions[entriesReached] : source.size();
-        std::unordered_set<std::string_view> numberedAlready;
-        for (const Regrets::Companion& companion : regrets.companions)
-            numberedAlready.insert(companion.name);
         for (std::size_t position = from; position < source.size(); ++position) {
             if (!numberedAlready.contains(source[position]))
                 step.source.push_back(source[position]);
         }
-        if (entriesReached > 0)
+        if (entriesReached > 0 && !step.source.empty()) {
             step.nextValIni = std::uint64_t { record.Dest.ValIni } + entriesReached;
+            if (*step.nextValIni <= std::uint64_t { INT32_MAX }) {
+                step.carryOn = record;
+                step.carryOn->Dest.ValIni = static_cast<std::uint32_t>(*step.nextValIni);
+            }
+        }
     }
     // Emptying a carefully ordered source because of a typo in a field would lose the user's work for
     // nothing.
     if (!step.run.interrupted && step.run.renamed == 0 && !source.empty())
         step.sourceKept = true;
-    if (step.run.renamed > 0)
+    if (step.run.renamed > 0) {
+        regrets.files = renamedFiles(record.Dossier, batch, step.run);
         step.regrets = std::move(regrets);
+    }
     return step;
+}
+
+bool carriesOn(const TRegretsNumerote& carryOn, const TRegretsNumerote& record)
+{
+    return record.Dossier == carryOn.Dossier && record.Dest.Debut == carryOn.Dest.Debut
+        && record.Dest.ValIni == carryOn.Dest.ValIni && record.Dest.NbChi == carryOn.Dest.NbChi
+        && record.Dest.Fin == carryOn.Dest.Fin;
 }
 
 NumeroteDefaireStep numeroteDefaire(const TRegretsNumerote& record, const Regrets& regrets,
     const std::vector<std::string>& sourceBefore, MessageLog& log, BatchProgress* progress)
 {
     NumeroteDefaireStep step;
-    step.regrets = regrets;
-    step.regrets.numbered.resize(regrets.names.size(), false);
-    const NumberingUndoBatch batch(record, step.regrets);
-    const JournalTitle title { CommandKind::NumberingUndo, record.Dossier,
-        describeNumberingUndo(batch.size()) };
-    step.run = runJournalledBatch(batch, log, progress, EntryOutcomes::Keep, title);
+    UndoRun undo = giveBackOldNames(record.Dossier, regrets.files, kNumberingUndo, log, progress);
+    step.run = std::move(undo.run);
     if (step.run.interrupted && !step.run.notStarted)
         log.appendLine(interruptedLine(step.run));
-    std::size_t covered = step.run.interrupted ? 0 : regrets.names.size();
-    for (std::uint64_t index = 0; index < step.run.attempted; ++index) {
-        const std::size_t position = batch.positionAt(index);
-        covered = std::max(covered, position + 1);
-        if (!step.run.completed[index])
-            continue;
-        if (const auto companion = batch.companionAt(index))
-            step.regrets.companions[*companion].numbered = false;
-        else
-            step.regrets.numbered[position] = false;
+    step.regrets = Regrets { regrets.names, std::move(undo.left) };
+    step.undoLeft = !step.regrets.files.empty();
+    // The source shows the numbered order again, up to the last name a stopped undo gave back.
+    std::size_t covered = regrets.names.size();
+    if (step.run.interrupted) {
+        covered = 0;
+        std::unordered_map<std::string_view, std::size_t> positions;
+        for (std::size_t position = regrets.names.size(); position-- > 0;)
+            positions[regrets.names[position]] = position;
+        for (const RenamedFile& file : undo.givenBack) {
+            if (const auto found = positions.find(file.newName); found != positions.end())
+                covered = std::max(covered, found->second + 1);
+        }
     }
-    step.undoLeft = std::find(step.regrets.numbered.begin(), step.regrets.numbered.end(), true)
-            != step.regrets.numbered.end()
-        || std::any_of(step.regrets.companions.begin(), step.regrets.companions.end(),
-            [](const Regrets::Companion& companion) { return companion.numbered; });
-    if (step.run.interrupted && covered == 0)
+    if (covered == 0 && step.run.interrupted)
         step.source = sourceBefore;
     else
         step.source.assign(

@@ -4,6 +4,7 @@
 
 #include "commands/file_groups.h"
 #include "commands/source_list.h"
+#include "commands/undo.h"
 #include "engine/batch_rename.h"
 #include "engine/names.h"
 
@@ -71,59 +72,25 @@ private:
     mutable std::string name_; // reused from entry to entry
 };
 
-// The regrets list: the old names of the last numbering in source order, position for position (a name may
-// stand twice), and for each whether the numbering really gave it its numbered name.
+// The regrets list: the old names of the last numbering's entries in source order, position for position (a
+// name may stand twice), which the source list shows again after "Défaire", and the files still to give
+// back (the entries' and their companions'), each known by its identity with its old name and the name the
+// numbering gave it.
 struct Regrets {
     std::vector<std::string> names;
-    std::vector<bool> numbered;
-    // The companions the entries brought, in the numbering's order, each with the regrets position of its
-    // entry, whose number it took.
-    struct Companion {
-        std::size_t position = 0;
-        std::string name;
-        bool numbered = false;
-    };
-    std::vector<Companion> companions;
+    std::vector<RenamedFile> files;
 };
 
-// The undo batch: entry I renames the numbered name of regrets name S back to S, through its own ".temp".
-// Only the names the numbering really numbered take part: for any other, a file bearing its numbered name
-// is not the one the numbering took it from (a name held outside the source, the second place of a name
-// listed twice), and giving that file the old name would rename a file the numbering never touched.
-class NumberingUndoBatch final : public Batch {
-public:
-    NumberingUndoBatch(const TRegretsNumerote& record, const Regrets& regrets);
-    [[nodiscard]] std::uint64_t size() const override;
-    void entryAt(std::uint64_t index, BatchEntry& entry) const override;
-    // The regrets position of entry index (for a companion, its entry's).
-    [[nodiscard]] std::size_t positionAt(std::uint64_t index) const { return items_[index].position; }
-    // The companion of entry index, into regrets' companions; none for an entry of the source.
-    [[nodiscard]] std::optional<std::size_t> companionAt(std::uint64_t index) const
-    {
-        if (items_[index].companion == kNoCompanion)
-            return std::nullopt;
-        return items_[index].companion;
-    }
-
-private:
-    static constexpr std::size_t kNoCompanion = SIZE_MAX;
-    struct Item {
-        std::size_t position;
-        std::size_t companion;
-    };
-    const TRegretsNumerote& record_;
-    const Regrets& regrets_;
-    std::vector<Item> items_; // the numbered names of regrets_, each entry followed by its companions
-    NamePattern pattern_;
-    mutable std::string name_; // reused from entry to entry
-};
+// Whether a press of "Numéroter la source" with record carries on the numbering that a stop left, whose
+// record for the next press is carryOn: same folder, same pattern, and the start value the stop moved on to.
+[[nodiscard]] bool carriesOn(const TRegretsNumerote& carryOn, const TRegretsNumerote& record);
 
 // What a press of "Numéroter la source" leaves behind.
 struct NumeroteStep {
     BatchRun run;
-    // The regrets list for "Défaire": the names the numbering came to, each marked with whether it really
-    // took its numbered name. None when the numbering numbered nothing: "Défaire" then stays as it was
-    // (its record, its regrets list and its button).
+    // The regrets list for "Défaire": the names the numbering came to and the files it really renamed.
+    // None when the numbering numbered nothing: "Défaire" then stays as it was (its record, its regrets
+    // list and its button).
     std::optional<Regrets> regrets;
     // What the source list holds afterwards: nothing, or after a stop the names the batch did not come to.
     std::vector<std::string> source;
@@ -131,8 +98,9 @@ struct NumeroteStep {
     // to be used. The log already says why: each file's blocks, and the lines of the files kept in place.
     bool sourceKept = false;
     // After a stop that left names in the source and numbered some: the initial value that carries the
-    // series on from the last name it came to.
+    // series on from the last name it came to, and the record a press must have to carry it on.
     std::optional<std::uint64_t> nextValIni;
+    std::optional<TRegretsNumerote> carryOn;
 };
 
 // "Numéroter la source" once checkNumerote accepted record: numbers source into log, followed by the line
@@ -149,18 +117,19 @@ struct NumeroteStep {
 // What a press of "Défaire" on page "Numérote" leaves behind.
 struct NumeroteDefaireStep {
     BatchRun run;
-    // The regrets list with the names given back no longer marked: a later "Défaire" leaves them be.
+    // The regrets list with only the files not given back left in it: a later "Défaire" tries those again.
     Regrets regrets;
     // What the source list holds afterwards: the names in their numbered order, up to the last one the undo
     // came to (all of them unless it was stopped; after a stop that gave back nothing, the source as it was).
     std::vector<std::string> source;
-    // Whether "Défaire" stays possible: some name is still numbered (the undo was stopped, or a name could
-    // not be given back).
+    // Whether "Défaire" stays possible: some file did not get its old name back (the undo was stopped, the
+    // file is gone, its old name is taken, or the rename failed).
     bool undoLeft = false;
 };
 
-// "Défaire" of page "Numérote": gives back their old names to exactly the files the numbering numbered, in
-// the record's folder, into log with the undo blocks and the stop line.
+// "Défaire" of page "Numérote": gives back their old names to exactly the files the numbering numbered,
+// companions included, wherever they are now in the record's folder (commands/undo.h), into log with the
+// undo blocks and the stop line.
 [[nodiscard]] NumeroteDefaireStep numeroteDefaire(const TRegretsNumerote& record, const Regrets& regrets,
     const std::vector<std::string>& sourceBefore, MessageLog& log, BatchProgress* progress = nullptr);
 

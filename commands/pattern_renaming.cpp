@@ -4,6 +4,7 @@
 #include "commands/batch_report.h"
 #include "engine/batch_journal.h"
 
+#include <string>
 #include <utility>
 
 namespace kalvisto {
@@ -70,17 +71,8 @@ PatternBatch::PatternBatch(const TCmdRen& command)
 {
 }
 
-PatternBatch::PatternBatch(const TCmdRen& command, std::vector<std::uint64_t> positions)
-    : PatternBatch(command)
-{
-    subset_ = true;
-    positions_ = std::move(positions);
-}
-
 std::uint64_t PatternBatch::size() const
 {
-    if (subset_)
-        return positions_.size();
     if (command_.Source.ValFin < command_.Source.ValIni)
         return 0;
     return std::uint64_t { command_.Source.ValFin } - command_.Source.ValIni + 1;
@@ -88,11 +80,10 @@ std::uint64_t PatternBatch::size() const
 
 void PatternBatch::entryAt(std::uint64_t index, BatchEntry& entry) const
 {
-    const std::uint64_t position = positionAt(index);
     // Both count as 32-bit numbers: after 4294967295 comes 0. A range "Renommer" accepts never wraps its
     // source; an inverted command does where its destination did.
-    const auto sourceNumber = static_cast<std::uint32_t>(command_.Source.ValIni + position);
-    const auto destNumber = static_cast<std::uint32_t>(command_.Dest.ValIni + position);
+    const auto sourceNumber = static_cast<std::uint32_t>(command_.Source.ValIni + index);
+    const auto destNumber = static_cast<std::uint32_t>(command_.Dest.ValIni + index);
 
     name_.clear();
     appendNumberedName(name_, source_, sourceNumber);
@@ -118,13 +109,10 @@ JournalTitle titleOf(const TCmdRen& command, const PatternBatch& batch)
     if (const std::uint64_t count = batch.size(); count != 0) {
         const NamePattern source { command.Source.Debut, command.Source.NbChi, command.Source.Fin };
         const NamePattern dest { command.Dest.Debut, command.Dest.NbChi, command.Dest.Fin };
-        const std::uint64_t first = batch.positionAt(0);
-        const std::uint64_t last = batch.positionAt(count - 1);
-        title.description = describePatternRenaming(
-            numberedName(source, static_cast<std::uint32_t>(command.Source.ValIni + first)),
-            numberedName(source, static_cast<std::uint32_t>(command.Source.ValIni + last)),
-            numberedName(dest, static_cast<std::uint32_t>(command.Dest.ValIni + first)),
-            numberedName(dest, static_cast<std::uint32_t>(command.Dest.ValIni + last)), count);
+        title.description = describePatternRenaming(numberedName(source, command.Source.ValIni),
+            numberedName(source, static_cast<std::uint32_t>(command.Source.ValIni + (count - 1))),
+            numberedName(dest, command.Dest.ValIni),
+            numberedName(dest, static_cast<std::uint32_t>(command.Dest.ValIni + (count - 1))), count);
     }
     return title;
 }
@@ -144,26 +132,29 @@ BatchRun executePatternRenaming(const TCmdRen& command, MessageLog& log, BatchPr
     return runJournalledBatch(batch, log, progress, EntryOutcomes::Forget, titleOf(command, batch));
 }
 
+std::string numbersWithoutFileLine(std::uint64_t count)
+{
+    return "*** " + std::to_string(count)
+        + (count < 2 ? " numéro de la plage n'a pas de fichier dans le dossier."
+                     : " numéros de la plage n'ont pas de fichier dans le dossier.");
+}
+
 namespace {
 
-// Runs batch into log with its stop line; the step keeps for "Défaire" the renames that really happened, by
-// their positions in command's range of size positions.
-RenommeStep runStep(const TCmdRen& command, const PatternBatch& batch, std::uint64_t positions,
-    MessageLog& log, BatchProgress* progress)
+// The entries phase one came to that did not reach their final path and whose file is nowhere: neither
+// under its current path nor left under its temporary one.
+std::uint64_t entriesWithoutFile(const PatternBatch& batch, const BatchRun& run)
 {
-    RenommeStep step;
-    step.run = runJournalledBatch(batch, log, progress, EntryOutcomes::Keep, titleOf(command, batch));
-    if (step.run.interrupted && !step.run.notStarted)
-        log.appendLine(interruptedLine(step.run));
-    if (step.run.renamed == 0)
-        return step;
-    RenommeUndo undo { command, std::vector<bool>(positions, false) };
-    for (std::uint64_t index = 0; index < batch.size(); ++index) {
-        if (step.run.completed[index])
-            undo.renamed[batch.positionAt(index)] = true;
+    std::uint64_t count = 0;
+    BatchEntry entry;
+    for (std::uint64_t index = 0; index < run.reached && index < run.completed.size(); ++index) {
+        if (run.completed[index])
+            continue;
+        batch.entryAt(index, entry);
+        if (!quickStatusOf(entry.current).exists && !quickStatusOf(entry.temporary).exists)
+            ++count;
     }
-    step.undo = std::move(undo);
-    return step;
+    return count;
 }
 
 } // namespace
@@ -171,20 +162,30 @@ RenommeStep runStep(const TCmdRen& command, const PatternBatch& batch, std::uint
 RenommeStep renommer(const TCmdRen& command, MessageLog& log, BatchProgress* progress)
 {
     const PatternBatch batch(command);
-    return runStep(command, batch, batch.size(), log, progress);
+    RenommeStep step;
+    step.run = runJournalledBatch(batch, log, progress, EntryOutcomes::Keep, titleOf(command, batch));
+    if (const std::uint64_t withoutFile = entriesWithoutFile(batch, step.run); withoutFile > 0)
+        log.appendLine(numbersWithoutFileLine(withoutFile));
+    if (step.run.interrupted && !step.run.notStarted)
+        log.appendLine(interruptedLine(step.run));
+    if (step.run.renamed > 0)
+        step.undo = RenommeUndo { command, renamedFiles(command.Dossier, batch, step.run) };
+    return step;
 }
 
 RenommeStep defaire(const RenommeUndo& undo, MessageLog& log, BatchProgress* progress)
 {
-    TCmdRen inverted = undo.command;
-    invertPatternRenaming(inverted);
-    std::vector<std::uint64_t> positions;
-    for (std::uint64_t position = 0; position < undo.renamed.size(); ++position) {
-        if (undo.renamed[position])
-            positions.push_back(position);
+    RenommeStep step;
+    UndoRun given = giveBackOldNames(undo.command.Dossier, undo.files, kPatternUndo, log, progress);
+    step.run = std::move(given.run);
+    if (step.run.interrupted && !step.run.notStarted)
+        log.appendLine(interruptedLine(step.run));
+    if (!given.givenBack.empty()) {
+        RenommeUndo next { undo.command, std::move(given.givenBack) };
+        invertPatternRenaming(next.command);
+        step.undo = std::move(next);
     }
-    const PatternBatch batch(inverted, std::move(positions));
-    return runStep(inverted, batch, undo.renamed.size(), log, progress);
+    return step;
 }
 
 void invertPatternRenaming(TCmdRen& command)

@@ -2,6 +2,7 @@
 // first, and its undo, which inverts the command in place so that repeated undos alternate.
 #pragma once
 
+#include "commands/undo.h"
 #include "engine/batch_rename.h"
 #include "engine/names.h"
 
@@ -77,26 +78,16 @@ struct RenommerCheck {
 
 // The batch of a command: one entry per number of the source range, ascending; the destination number
 // starts at Dest.ValIni and counts as an unsigned 32-bit number. Empty when the range ends below its start.
-// Given positions (counted from Source.ValIni), the batch holds the entries of those positions only, in
-// their order; both numbers then count in 32 bits, so that the inversion of a command whose destination
-// wrapped past 4294967295 still names the files it renamed.
 class PatternBatch final : public Batch {
 public:
     explicit PatternBatch(const TCmdRen& command);
-    PatternBatch(const TCmdRen& command, std::vector<std::uint64_t> positions);
     [[nodiscard]] std::uint64_t size() const override;
     void entryAt(std::uint64_t index, BatchEntry& entry) const override;
-    [[nodiscard]] std::uint64_t positionAt(std::uint64_t index) const
-    {
-        return subset_ ? positions_[index] : index;
-    }
 
 private:
     const TCmdRen& command_;
     NamePattern source_;
     NamePattern dest_;
-    bool subset_ = false;
-    std::vector<std::uint64_t> positions_;
     mutable std::string name_; // reused from entry to entry
 };
 
@@ -113,13 +104,17 @@ private:
 // ValFin - Source.ValIni + Dest.ValIni modulo 2^32, computed before the exchange. Dossier stays.
 void invertPatternRenaming(TCmdRen& command);
 
-// What "Défaire" of page "Renomme" applies next: the command the files went through last, and for each
-// number of its range (from Source.ValIni) whether its file took its new name. "Défaire" inverts exactly
-// those renames, so it never renames a file that the command did not rename.
+// What "Défaire" of page "Renomme" applies next: the command the files went through last (CmdRen shows it)
+// and the files it renamed, each known by its identity with the name it had and the name it was given.
+// "Défaire" gives exactly those files their names back, wherever they are now, so it never renames a file
+// that the command did not rename.
 struct RenommeUndo {
     TCmdRen command;
-    std::vector<bool> renamed;
+    std::vector<RenamedFile> files;
 };
+
+// The line that counts the numbers of a range with no file, after their failure blocks.
+[[nodiscard]] std::string numbersWithoutFileLine(std::uint64_t count);
 
 // What a press of "Renommer" or "Défaire" leaves behind.
 struct RenommeStep {
@@ -129,13 +124,15 @@ struct RenommeStep {
     std::optional<RenommeUndo> undo;
 };
 
-// "Renommer" once checkRenommer accepted command: runs it into log, followed by the line that tells what a
-// stop did.
+// "Renommer" once checkRenommer accepted command: runs it into log, followed by the line that counts the
+// numbers of the range with no file (a gap, or the numbers a stopped press already renamed) and the line
+// that tells what a stop did.
 [[nodiscard]] RenommeStep renommer(
     const TCmdRen& command, MessageLog& log, BatchProgress* progress = nullptr);
 
-// "Défaire": renames back the files that undo says its command renamed, to the names they had, through the
-// inverted command; the next "Défaire" re-applies exactly the renames this one made.
+// "Défaire": gives the files that undo says its command renamed the names they had, wherever they are now in
+// the command's folder (commands/undo.h); the next "Défaire" re-applies exactly the renames this one made,
+// under the inverted command.
 [[nodiscard]] RenommeStep defaire(
     const RenommeUndo& undo, MessageLog& log, BatchProgress* progress = nullptr);
 

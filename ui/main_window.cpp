@@ -38,7 +38,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
+#include <utility>
 
 namespace kalvisto {
 
@@ -574,14 +576,15 @@ void TForm1::ButtonNumeroteClick([[maybe_unused]] QObject* Sender)
         FileListBox1->refresh();
         folderNames = FileListBox1->names();
     }
+    const bool carriedOn = numeroteCarryOn_ && carriesOn(*numeroteCarryOn_, *check.record);
     const std::unique_ptr<BatchProgressDialog> progress = makeProgress_(this);
     NumeroteStep step = numeroter(*check.record, FileListBoxSelection->names(), *numeroteLog_, progress.get(),
         companions ? &folderNames : nullptr);
     if (step.regrets) {
-        RegretsNumerote = *check.record;
-        FileListBoxRegrets = std::move(*step.regrets);
+        keepForUndo(*check.record, std::move(*step.regrets), carriedOn);
         ButtonNumeroteDefaire->setEnabled(true);
     }
+    numeroteCarryOn_ = std::move(step.carryOn);
     if (!step.sourceKept)
         FileListBoxSelection->setNames(std::move(step.source));
     if (step.nextValIni)
@@ -598,7 +601,22 @@ void TForm1::ButtonNumeroteDefaireClick([[maybe_unused]] QObject* Sender)
     FileListBoxRegrets = std::move(step.regrets);
     FileListBoxSelection->setNames(std::move(step.source));
     ButtonNumeroteDefaire->setEnabled(step.undoLeft);
+    numeroteCarryOn_.reset();
     FileListBox1->refresh();
+}
+
+void TForm1::keepForUndo(const TRegretsNumerote& record, Regrets regrets, bool carriedOn)
+{
+    // A press that carries on a stopped numbering is the rest of that numbering: "Défaire" gives back both.
+    if (!carriedOn) {
+        RegretsNumerote = record;
+        FileListBoxRegrets = std::move(regrets);
+        return;
+    }
+    FileListBoxRegrets.names.insert(FileListBoxRegrets.names.end(),
+        std::make_move_iterator(regrets.names.begin()), std::make_move_iterator(regrets.names.end()));
+    FileListBoxRegrets.files.insert(FileListBoxRegrets.files.end(),
+        std::make_move_iterator(regrets.files.begin()), std::make_move_iterator(regrets.files.end()));
 }
 
 void TForm1::DirectoryEdit1AcceptDirectory([[maybe_unused]] QObject* Sender, QString& Value)

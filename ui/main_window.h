@@ -153,8 +153,8 @@ public:
     QTabWidget* NotebookRenommeAide;
     QComboBox* ComboNbChifr1;
     QComboBox* ComboNbChifr2;
-    // The regrets list is never shown, so it is no control: the old names of the last numbering, each
-    // marked with whether the numbering gave it its numbered name.
+    // The regrets list is never shown, so it is no control: the old names of the last numbering, and the
+    // files it renamed, known by their identities.
     Regrets FileListBoxRegrets;
 
     // The pages of NotebookRenommeAide.
@@ -208,6 +208,10 @@ private:
     void chainTabOrder();
     void connectHandlers();
 
+    // What "Défaire" of page "Numérote" gives back after a press of "Numéroter la source" that renamed
+    // something: that numbering alone, or, for a press carrying on a stopped one, both parts.
+    void keepForUndo(const TRegretsNumerote& record, Regrets regrets, bool carriedOn);
+
     BatchProgressFactory makeProgress_;
     // The folder list's entry under the pointer when its context menu opened.
     std::optional<std::size_t> folderMenuEntry_;
@@ -218,6 +222,9 @@ private:
     // What "Défaire" of page "Renomme" applies: the last command that renamed something (CmdRen shows it)
     // and which of its numbers it renamed.
     RenommeUndo renommeUndo_;
+    // After a numbering stopped with names left in the source: the record that a press of "Numéroter la
+    // source" must have to carry it on (the same folder and pattern, the start value moved on).
+    std::optional<TRegretsNumerote> numeroteCarryOn_;
     // Keeps the client areas of the group box and the tabbed containers at the layout's sizes.
     QStyle* clientAreaStyle_ = nullptr;
     // The message logs of the two pages, over MemoNumeroteMessages and MemoRenommeMessages.

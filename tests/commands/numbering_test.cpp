@@ -45,6 +45,15 @@ kalvisto::Regrets numberSource(const TRegretsNumerote& record, const Strings& so
     return kalvisto::numeroter(record, source, log, progress).regrets.value_or(kalvisto::Regrets {});
 }
 
+// The old names of the files "Défaire" still has to give back, in the numbering's order.
+Strings toGiveBack(const kalvisto::Regrets& regrets)
+{
+    Strings names;
+    for (const auto& file : regrets.files)
+        names.push_back(file.oldName);
+    return names;
+}
+
 // "Défaire" of the numbering as the window presses it, with nothing to stop it: regrets becomes what the
 // window keeps afterwards, and the source list it shows is returned.
 Strings undoWhole(const TRegretsNumerote& record, kalvisto::Regrets& regrets, LineLog& log,
@@ -112,7 +121,7 @@ TEST(CheckNumerote, RecordHoldsFolderTextsValueAndDigitCount)
     EXPECT_EQ(check.record->Dest.Fin, "*");
 }
 
-TEST(NumberingBatch, EntriesOfTheNumberingAndOfItsUndo)
+TEST(NumberingBatch, EntriesOfTheNumbering)
 {
     const Strings source = { "b.jpg", "a.jpg" };
     const auto plain = record("/p", "Im-", 12, 3, ".jpg");
@@ -124,19 +133,14 @@ TEST(NumberingBatch, EntriesOfTheNumberingAndOfItsUndo)
         const TRegretsNumerote& record;
         std::uint64_t index;
         kalvisto::BatchEntry numbering;
-        kalvisto::BatchEntry undo;
     };
     const Case cases[] = {
-        { "plain", plain, 1, { "/p/a.jpg", "/p/a.jpg.temp", "/p/Im-013.jpg" },
-            { "/p/Im-013.jpg", "/p/Im-013.jpg.temp", "/p/a.jpg" } },
+        { "plain", plain, 1, { "/p/a.jpg", "/p/a.jpg.temp", "/p/Im-013.jpg" } },
         // The number grows past 2147483647 instead of wrapping.
-        { "keeping the old name", keeping, 1, { "/p/a.jpg", "/p/a.jpg.temp", "/p/2147483648-a.jpg" },
-            { "/p/2147483648-a.jpg", "/p/2147483648-a.jpg.temp", "/p/a.jpg" } },
+        { "keeping the old name", keeping, 1, { "/p/a.jpg", "/p/a.jpg.temp", "/p/2147483648-a.jpg" } },
         // The temporary name stays beside the old one, whatever folder the new name points into.
         { "into a subfolder", typed, 0,
-            { "/p/b.jpg", "/p/b.jpg.temp", "/p/sub" + std::string(1, kalvisto::kSeparator) + "1.jpg" },
-            { "/p/sub" + std::string(1, kalvisto::kSeparator) + "1.jpg",
-                "/p/sub" + std::string(1, kalvisto::kSeparator) + "1.jpg.temp", "/p/b.jpg" } },
+            { "/p/b.jpg", "/p/b.jpg.temp", "/p/sub" + std::string(1, kalvisto::kSeparator) + "1.jpg" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,14 +151,6 @@ TEST(NumberingBatch, EntriesOfTheNumberingAndOfItsUndo)
         EXPECT_EQ(entry.current, nativePath(c.numbering.current));
         EXPECT_EQ(entry.temporary, nativePath(c.numbering.temporary));
         EXPECT_EQ(entry.final, nativePath(c.numbering.final));
-
-        const kalvisto::Regrets regrets { source, { true, true }, {} };
-        const kalvisto::NumberingUndoBatch undo(c.record, regrets);
-        EXPECT_EQ(undo.size(), 2u);
-        undo.entryAt(c.index, entry);
-        EXPECT_EQ(entry.current, nativePath(c.undo.current));
-        EXPECT_EQ(entry.temporary, nativePath(c.undo.temporary));
-        EXPECT_EQ(entry.final, nativePath(c.undo.final));
     }
 }
 
@@ -194,7 +190,7 @@ TEST(ExecuteNumbering, NumbersTheSourceInItsOrder)
             = numberSource(record(folder.path(), c.debut, c.valIni, c.nbChi, c.fin), c.source, log);
 
         EXPECT_EQ(regrets.names, c.source);
-        EXPECT_EQ(regrets.numbered, std::vector<bool>(c.source.size(), true));
+        EXPECT_EQ(toGiveBack(regrets), c.source);
         EXPECT_EQ(log.lines, Lines {});
         EXPECT_EQ(folder.names(), Names(c.expected.begin(), c.expected.end()));
         for (std::size_t i = 0; i < c.source.size(); ++i)
@@ -257,7 +253,7 @@ TEST(ExecuteNumbering, NameTwiceInTheSourceIsRenamedOnceWithItsFirstNumber)
     };
     EXPECT_EQ(log.lines, numbering);
     EXPECT_EQ(regrets.names, source);
-    EXPECT_EQ(regrets.numbered, (std::vector<bool> { true, true, false }));
+    EXPECT_EQ(toGiveBack(regrets), (Strings { "a.jpg", "b.jpg" }));
     EXPECT_EQ(folder.names(), (Names { "001.jpg", "002.jpg" }));
     EXPECT_EQ(folder.read("001.jpg"), "a.jpg");
 
@@ -282,7 +278,7 @@ TEST(ExecuteNumbering, NewNameHeldOutsideTheSourceLeavesTheFileUnderItsName)
     const auto rec = record(folder.path(), "", 1, 3, ".jpg");
     auto regrets = numberSource(rec, { "a.jpg", "b.jpg" }, log);
     EXPECT_EQ(regrets.names, (Strings { "a.jpg", "b.jpg" }));
-    EXPECT_EQ(regrets.numbered, (std::vector<bool> { true, false }));
+    EXPECT_EQ(toGiveBack(regrets), Strings { "a.jpg" });
 
     const Lines expected = {
         "*** Erreur: le fichier n'a pas pu être renommé. ",
@@ -404,7 +400,7 @@ TEST(ExecuteNumbering, InterruptedNumberingAndUndoKeepWhatTheyDidAndNothingMore)
     auto regrets = numberSource(rec, source, log, &numbering);
 
     EXPECT_EQ(regrets.names, (Strings { "e.jpg", "c.jpg", "a.jpg" }));
-    EXPECT_EQ(regrets.numbered, (std::vector<bool> { true, true, true }));
+    EXPECT_EQ(toGiveBack(regrets), (Strings { "e.jpg", "c.jpg", "a.jpg" }));
     EXPECT_EQ(log.lines,
         Lines { "*** Interrompu : 3 fichiers renommés, 0 rendu à son ancien nom, 2 non tentés (sur 5)." });
     EXPECT_EQ(folder.names(), (Names { "b.jpg", "d.jpg", "n01.jpg", "n02.jpg", "n03.jpg" }));
@@ -416,7 +412,7 @@ TEST(ExecuteNumbering, InterruptedNumberingAndUndoKeepWhatTheyDidAndNothingMore)
     EXPECT_EQ(undoWhole(rec, regrets, log, { "d.jpg", "b.jpg" }, &undo), (Strings { "e.jpg" }));
     EXPECT_EQ(log.lines,
         Lines { "*** Interrompu : 1 fichier renommé, 0 rendu à son ancien nom, 2 non tentés (sur 3)." });
-    EXPECT_EQ(regrets.numbered, (std::vector<bool> { false, true, true }));
+    EXPECT_EQ(toGiveBack(regrets), (Strings { "c.jpg", "a.jpg" }));
     EXPECT_EQ(folder.names(), (Names { "b.jpg", "d.jpg", "e.jpg", "n02.jpg", "n03.jpg" }));
 
     log.empty();
@@ -496,7 +492,7 @@ TEST(NumberingWithCompanions, RawJpegAndSidecarsTakeTheirEntrysNumberThenComeBac
             EXPECT_EQ(folder.read(c.expected[i]), files[i]) << c.expected[i];
         ASSERT_TRUE(step.regrets);
         EXPECT_EQ(step.regrets->names, (Strings { "IMG_4501.JPG", "IMG_4502.JPG", "DSC_0001.JPG" }));
-        EXPECT_EQ(step.regrets->companions.size(), 5U);
+        EXPECT_EQ(step.regrets->files.size(), 8U);
 
         // "Défaire" gives every file its name back, and the source shows the entries that took a number.
         EXPECT_EQ(

@@ -54,6 +54,15 @@ Strings series(const char* prefix, unsigned first, unsigned last, int digits, co
     return names;
 }
 
+// The old names of files an undo gives back, in their order.
+Strings oldNamesOf(const std::vector<kalvisto::RenamedFile>& files)
+{
+    Strings names;
+    for (const auto& file : files)
+        names.push_back(file.oldName);
+    return names;
+}
+
 // The files of the user's folder: not those of another program, whose contents start with "foreign" (those
 // must keep their names and contents, which the cases check by their names).
 Contents contentsOf(const TempFolder& folder, bool foreign = false)
@@ -232,8 +241,9 @@ TEST(EveryFileEndsUnderItsOldOrItsNewName, TheCasesOfTheFieldAndTheirUndo)
     };
     const std::string long250(246, 'x');
     const Case cases[] = {
-        // Three digits where the files have four: none of them is found, so six blocks, and "Défaire" has
-        // nothing to undo (before, it renamed IMG_0011..0013.tif, which the command never touched).
+        // Three digits where the files have four: none of them is found, so six blocks and the line that
+        // counts them, and "Défaire" has nothing to undo (before, it renamed IMG_0011..0013.tif, which the
+        // command never touched).
         { "a typo, then Défaire", series("IMG_", 1, 20, 4, ".tif"), nullptr,
             pattern("IMG_", 1, 3, 3, ".tif", "IMG_", 11, 4, ".tif"), {},
             joined({ renommePhaseOne("IMG_001.tif", "IMG_0011.tif.temp"),
@@ -241,7 +251,8 @@ TEST(EveryFileEndsUnderItsOldOrItsNewName, TheCasesOfTheFieldAndTheirUndo)
                 renommePhaseOne("IMG_003.tif", "IMG_0013.tif.temp"),
                 renommePhaseTwo("IMG_0011.tif.temp", "IMG_0011.tif"),
                 renommePhaseTwo("IMG_0012.tif.temp", "IMG_0012.tif"),
-                renommePhaseTwo("IMG_0013.tif.temp", "IMG_0013.tif") }),
+                renommePhaseTwo("IMG_0013.tif.temp", "IMG_0013.tif"),
+                { "*** 3 numéros de la plage n'ont pas de fichier dans le dossier." } }),
             false },
         // Photo 4 cannot become IMG_0005, so photo 3 cannot become IMG_0004, and so on: the whole shift
         // stays.
@@ -416,7 +427,7 @@ TEST(RenommerAndDefaire, DefaireRenamesBackExactlyWhatItsCommandRenamedAndTheNex
 
     const auto forward = kalvisto::renommer(shift(folder, "p", 1, 4, "q", 11), log);
     ASSERT_TRUE(forward.undo);
-    EXPECT_EQ(forward.undo->renamed, (std::vector<bool> { true, true, false, true }));
+    EXPECT_EQ(oldNamesOf(forward.undo->files), (Strings { "p01.jpg", "p02.jpg", "p04.jpg" }));
     EXPECT_EQ(forward.undo->command.Dest.Debut, "q");
     EXPECT_EQ(namesIn(folder), (Strings { "q11.jpg", "q12.jpg", "q14.jpg" }));
     folder.write("q13.jpg", "made meanwhile");
@@ -430,7 +441,7 @@ TEST(RenommerAndDefaire, DefaireRenamesBackExactlyWhatItsCommandRenamedAndTheNex
     // The record is the inverted command, as "Défaire" has always left it.
     EXPECT_EQ(back.undo->command.Source.Debut, "q");
     EXPECT_EQ(back.undo->command.Source.ValFin, 14u);
-    EXPECT_EQ(back.undo->renamed, (std::vector<bool> { true, true, false, true }));
+    EXPECT_EQ(oldNamesOf(back.undo->files), (Strings { "q11.jpg", "q12.jpg", "q14.jpg" }));
 
     const auto again = kalvisto::defaire(*back.undo, log);
     EXPECT_EQ(log.lines, Lines {});
@@ -451,12 +462,16 @@ TEST(RenommerAndDefaire, APressThatRenamesNothingLeavesDefaireAsItWas)
 
     // A typo: no file of the range. Nothing for "Défaire" to change: it still undoes the first command.
     EXPECT_FALSE(kalvisto::renommer(shift(folder, "x", 1, 2, "q", 5), log).undo);
-    // Every file of the command taken away meanwhile: its undo renames nothing and leaves the same undo.
-    std::filesystem::rename(folder.at("q01.jpg"), folder.at("elsewhere1"));
-    std::filesystem::rename(folder.at("q02.jpg"), folder.at("elsewhere2"));
+    // Every file of the command taken out of the folder meanwhile: its undo renames nothing, says so, and
+    // leaves the same undo.
+    const TempFolder elsewhere;
+    std::filesystem::rename(folder.at("q01.jpg"), elsewhere.at("q01.jpg"));
+    std::filesystem::rename(folder.at("q02.jpg"), elsewhere.at("q02.jpg"));
+    log.empty();
     EXPECT_FALSE(kalvisto::defaire(*first.undo, log).undo);
-    std::filesystem::rename(folder.at("elsewhere1"), folder.at("q01.jpg"));
-    std::filesystem::rename(folder.at("elsewhere2"), folder.at("q02.jpg"));
+    EXPECT_EQ(log.lines, Lines { "*** Laissés tels quels : 2 fichiers qui ne sont plus dans le dossier." });
+    std::filesystem::rename(elsewhere.at("q01.jpg"), folder.at("q01.jpg"));
+    std::filesystem::rename(elsewhere.at("q02.jpg"), folder.at("q02.jpg"));
 
     log.empty();
     EXPECT_TRUE(kalvisto::defaire(*first.undo, log).undo);
@@ -487,14 +502,13 @@ TEST(RenommerAndDefaire, AStoppedCommandIsUndoneForTheNumbersItRenamed)
         "*** Interrompu : 4 fichiers renommés, 0 rendu à son ancien nom, 6 non tentés (sur 10).");
 
     ASSERT_TRUE(forward.undo);
-    EXPECT_EQ(forward.undo->renamed,
-        (std::vector<bool> { true, true, true, true, false, false, false, false, false, false }));
+    EXPECT_EQ(oldNamesOf(forward.undo->files), series("s", 1, 4, 2, ".jpg"));
     LineLog log;
     const auto back = kalvisto::defaire(*forward.undo, log);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(namesIn(folder), series("s", 1, 10, 2, ".jpg"));
     ASSERT_TRUE(back.undo);
-    EXPECT_EQ(back.undo->renamed, forward.undo->renamed);
+    EXPECT_EQ(oldNamesOf(back.undo->files), series("d", 1, 4, 2, ".jpg"));
 }
 
 TEST(RenommerAndDefaire, TheUndoOfADestinationThatWrappedPast4294967295GivesTheNamesBack)
@@ -549,17 +563,17 @@ TEST(NumeroterAndDefaire, WhatEachPressLeavesForTheNextDefaire)
         std::uint64_t stopAfter; // the entries phase one comes to
         bool numbered; // whether Défaire has something to undo
         Strings regrets;
-        std::vector<bool> marks;
+        Strings toGiveBack; // the old names of the files Défaire gives back
         Strings sourceAfter;
         std::optional<std::uint64_t> nextValIni;
     };
     const std::uint64_t never = UINT64_MAX;
     const Strings source = { "c", "a", "b" };
     const Case cases[] = {
-        { "all numbered", { "a", "b", "c" }, never, true, source, { true, true, true }, {}, std::nullopt },
-        { "one missing", { "a", "c" }, never, true, source, { true, true, false }, {}, std::nullopt },
+        { "all numbered", { "a", "b", "c" }, never, true, source, source, {}, std::nullopt },
+        { "one missing", { "a", "c" }, never, true, source, { "c", "a" }, {}, std::nullopt },
         { "none there", {}, never, false, {}, {}, {}, std::nullopt },
-        { "stopped after two", { "a", "b", "c" }, 2, true, { "c", "a" }, { true, true }, { "b" }, 12 },
+        { "stopped after two", { "a", "b", "c" }, 2, true, { "c", "a" }, { "c", "a" }, { "b" }, 12 },
         { "stopped at once", { "a", "b", "c" }, 0, false, {}, {}, source, std::nullopt },
         // Two reached, neither numbered: the undo stays as it was; the series carries on all the same.
         { "stopped after two missing", { "b" }, 2, false, {}, {}, { "b" }, 12 },
@@ -577,7 +591,7 @@ TEST(NumeroterAndDefaire, WhatEachPressLeavesForTheNextDefaire)
         ASSERT_EQ(step.regrets.has_value(), c.numbered);
         if (step.regrets) {
             EXPECT_EQ(step.regrets->names, c.regrets);
-            EXPECT_EQ(step.regrets->numbered, c.marks);
+            EXPECT_EQ(oldNamesOf(step.regrets->files), c.toGiveBack);
         }
         EXPECT_EQ(step.source, c.sourceAfter);
         EXPECT_EQ(step.nextValIni, c.nextValIni);
@@ -607,12 +621,10 @@ TEST(NumeroterAndDefaire, ANameThatCannotBeGivenBackStaysToUndo)
 
     const auto undone = kalvisto::numeroteDefaire(record, numbered, {}, log);
 
-    // n2 cannot become b: it keeps its numbered name and stays for a later "Défaire".
-    const Lines expected = { kBlockNum1, "    Nom temporaire= " + folder.at("n2.temp"),
-        "    Nouveau nom   = " + folder.at("b"),
-        "*** 1 fichier garde son nom : le nouveau nom b est déjà pris." };
-    EXPECT_EQ(log.lines, expected);
-    EXPECT_EQ(undone.regrets.numbered, (std::vector<bool> { false, true }));
+    // n2 cannot become b: it keeps its numbered name, untouched, and stays for a later "Défaire".
+    EXPECT_EQ(log.lines,
+        Lines { "*** Laissé tel quel : 1 fichier dont l'ancien nom appartient à un autre fichier." });
+    EXPECT_EQ(oldNamesOf(undone.regrets.files), Strings { "b" });
     EXPECT_TRUE(undone.undoLeft);
     EXPECT_EQ(undone.source, (Strings { "a", "b" }));
     EXPECT_EQ(namesIn(folder), (Strings { "a", "b", "n2" }));
@@ -640,7 +652,7 @@ TEST(NumeroterAndDefaire, AStoppedUndoThatGaveNothingBackKeepsTheSource)
         Lines { "*** Interrompu : 0 fichier renommé, 0 rendu à son ancien nom, 2 non tentés (sur 2)." });
     EXPECT_EQ(undone.source, Strings { "x" });
     EXPECT_TRUE(undone.undoLeft);
-    EXPECT_EQ(undone.regrets.numbered, numbered.numbered);
+    EXPECT_EQ(undone.regrets.files, numbered.files);
     EXPECT_EQ(namesIn(folder), (Strings { "n1", "n2" }));
 }
 

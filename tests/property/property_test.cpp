@@ -26,6 +26,7 @@
 #include "commands/numbering.h"
 #include "commands/pattern_renaming.h"
 #include "commands/source_list.h"
+#include "commands/undo.h"
 #include "engine/batch_rename.h"
 #include "engine/command_kinds.h"
 #include "engine/failure_reasons.h"
@@ -49,6 +50,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -755,6 +757,7 @@ class Case {
 public:
     Case(std::uint64_t seed, Counts& counts)
         : rng_(seed)
+        , outside_(seed ^ 0x5DEECE66DULL)
         , counts_(counts)
         , fallback_(below(rng_, 3) == 0)
     {
@@ -769,11 +772,16 @@ public:
         copyTree(laid, twin_.path());
         ASSERT_EQ(treeOf(twin_.path()), laid);
         contents_ = contentsOf(laid);
+        start_ = placesOf(work_.path());
+        for (const auto& [identity, place] : start_)
+            held_[identity].insert(place.path);
         ++counts_.cases;
         counts_.fallbackCases += fallback_ ? 1 : 0;
 
         const std::uint64_t steps = 4 + below(rng_, 21);
         for (std::uint64_t step = 0; step < steps && !::testing::Test::HasFailure(); ++step) {
+            if (chance(outside_, 30))
+                renameFromOutside();
             switch (below(rng_, 9)) {
             case 0:
             case 1:
@@ -854,32 +862,40 @@ private:
         keepRenommeUndo(step, pressed);
     }
 
-    // "Défaire" of page "Renomme": the inverted command over the numbers whose files the last press renamed.
+    // "Défaire" of page "Renomme": the files the last press renamed, each given the name it had before it,
+    // wherever it is now.
     void defaire()
     {
         if (!defaireEnabled_)
             return;
-        kalvisto::TCmdRen inverted = renommeUndo_.command;
-        kalvisto::invertPatternRenaming(inverted);
-        std::vector<std::uint64_t> positions;
-        for (std::uint64_t position = 0; position < renommeUndo_.renamed.size(); ++position) {
-            if (renommeUndo_.renamed[position])
-                positions.push_back(position);
-        }
-        const kalvisto::PatternBatch batch(inverted, positions);
+        const kalvisto::UndoPlan plan = kalvisto::planUndo(work_.path(), renommeUndo_.files);
+        const kalvisto::UndoBatch batch(
+            work_.path(), renommeUndo_.files, plan, kalvisto::TemporaryBeside::OldName);
         kalvisto::RenommeStep step;
         const Pressed pressed = pressRenomme("Défaire (Renomme)", batch, step,
             [&](kalvisto::MessageLog& log, kalvisto::BatchProgress* progress) {
                 return kalvisto::defaire(renommeUndo_, log, progress);
             });
         checkUndo("Défaire (Renomme)", renommeMoves_, pressed);
-        keepRenommeUndo(step, pressed);
+        // The next "Défaire" renames again each file now under the name its command took it from, back to
+        // the name the command gave it: the two namings alternate.
+        const Places now = placesOf(work_.path());
+        Moves next;
+        for (const auto& [identity, move] : renommeMoves_) {
+            const auto at = now.find(identity);
+            if (at != now.end() && at->second.sameAs(move.from))
+                next[identity] = { move.to, move.from };
+        }
+        EXPECT_EQ(step.undo.has_value(), !next.empty()) << "Défaire (Renomme): what the next one undoes";
+        if (!step.undo)
+            return;
+        renommeUndo_ = std::move(*step.undo);
+        renommeMoves_ = std::move(next);
     }
 
     // A press of a button of page "Renomme" that runs batch through call, whose step it keeps in step.
     template <typename Call>
-    Pressed pressRenomme(
-        const char* what, const kalvisto::PatternBatch& batch, kalvisto::RenommeStep& step, Call call)
+    Pressed pressRenomme(const char* what, const Batch& batch, kalvisto::RenommeStep& step, Call call)
     {
         EXPECT_LE(batch.size(), 64U) << what << ": a range the fields never asked for";
         return press(what, batch, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo,
@@ -900,6 +916,52 @@ private:
         renommeUndo_ = std::move(*step.undo);
         renommeMoves_ = pressed.renamed;
         defaireEnabled_ = true;
+    }
+
+    // Another program renames a file of the working folder between two presses, the same on the twin: to a
+    // name of its own, to a free name of a series (maybe the old name of a file an undo looks for), or two
+    // files swap their names.
+    void renameFromOutside()
+    {
+        for (const auto& [identity, place] : placesOf(work_.path()))
+            held_[identity].insert(place.path);
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(fs::path(work_.path()))) {
+            if (entry.symlink_status().type() == fs::file_type::regular)
+                files.push_back(entry.path().filename().string());
+        }
+        if (files.empty())
+            return;
+        std::sort(files.begin(), files.end());
+        const std::string from = files[below(outside_, files.size())];
+        const auto renameBoth = [&](const std::string& one, const std::string& other) {
+            const bool here = kernelRename(work_.path() + "/" + one, work_.path() + "/" + other, false);
+            const bool there = kernelRename(twin_.path() + "/" + one, twin_.path() + "/" + other, false);
+            EXPECT_EQ(here, there) << "another program's rename of " << one << " to " << other;
+        };
+        const std::uint64_t way = below(outside_, 3);
+        if (way == 2 && files.size() > 1) {
+            const std::string other = files[below(outside_, files.size())];
+            if (other == from)
+                return;
+            renameBoth(from, "swapped by another program");
+            renameBoth(other, from);
+            renameBoth("swapped by another program", other);
+        } else if (way == 1 && !series_.empty()) {
+            const kalvisto::NamePattern& pattern = series_[below(outside_, series_.size())];
+            const std::string to
+                = kalvisto::numberedName(pattern, static_cast<std::uint32_t>(below(outside_, 20)));
+            std::error_code unreadable;
+            const bool free
+                = !fs::exists(fs::symlink_status(fs::path(work_.path()) / to, unreadable)) && !unreadable;
+            if (to.find('/') == std::string::npos && free)
+                renameBoth(from, to);
+        } else {
+            renameBoth(from, "renamed by another program " + std::to_string(++outsideRenames_));
+        }
+        for (const auto& [identity, place] : placesOf(work_.path()))
+            held_[identity].insert(place.path);
+        EXPECT_EQ(treeOf(work_.path()), treeOf(twin_.path())) << "another program's renames";
     }
 
     // "Ajouter la sélection à la source" from the folder list: the working folder's files, a random
@@ -953,7 +1015,11 @@ private:
             return;
         }
         const std::vector<std::string> names = sourceNames();
-        const kalvisto::TRegretsNumerote record = *check.record;
+        kalvisto::TRegretsNumerote record = *check.record;
+        // Now and then the user presses again with the fields a stop left, which carries that numbering on.
+        if (carryOn_ && chance(rng_, 50))
+            record = *carryOn_;
+        const bool carriedOn = carryOn_ && kalvisto::carriesOn(*carryOn_, record);
         const kalvisto::NumberingBatch batch(record, names);
         kalvisto::NumeroteStep step;
         const Pressed pressed = press("Numéroter la source", batch, kalvisto::kNumberingPhaseOne,
@@ -967,15 +1033,32 @@ private:
             step.run.interrupted ? std::vector<std::string>(names.begin() + attempted, names.end())
                                  : std::vector<std::string> {});
         setSource(step.source);
+        carryOn_ = step.carryOn;
         if (!step.regrets) {
             EXPECT_TRUE(pressed.renamed.empty()) << "a numbering that leaves no undo renamed files";
             return;
         }
-        // The regrets list: the names the numbering finished, from the first, each marked with whether it
-        // really took its numbered name.
+        // The regrets list: the names the numbering finished, from the first, and the files that really
+        // took their numbered names.
         EXPECT_EQ(step.regrets->names, std::vector<std::string>(names.begin(), names.begin() + attempted));
-        EXPECT_EQ(step.regrets->numbered, pressed.expected.completed)
-            << "which names the numbering really numbered";
+        std::vector<std::string> numbered;
+        for (std::size_t index = 0; index < pressed.expected.completed.size(); ++index) {
+            if (pressed.expected.completed[index])
+                numbered.push_back(names[index]);
+        }
+        std::vector<std::string> kept;
+        for (const auto& file : step.regrets->files)
+            kept.push_back(file.oldName);
+        EXPECT_EQ(kept, numbered) << "which names the numbering really numbered";
+        if (carriedOn) {
+            // The window keeps both parts of the numbering for one "Défaire".
+            regrets_.names.insert(
+                regrets_.names.end(), step.regrets->names.begin(), step.regrets->names.end());
+            regrets_.files.insert(
+                regrets_.files.end(), step.regrets->files.begin(), step.regrets->files.end());
+            numberingMoves_.insert(pressed.renamed.begin(), pressed.renamed.end());
+            return;
+        }
         record_ = record;
         regrets_ = std::move(*step.regrets);
         numberingMoves_ = pressed.renamed;
@@ -988,9 +1071,9 @@ private:
     {
         if (!numeroteDefaireEnabled_)
             return;
-        kalvisto::Regrets marks = regrets_;
-        marks.numbered.resize(marks.names.size(), false);
-        const kalvisto::NumberingUndoBatch batch(record_, marks);
+        const kalvisto::UndoPlan plan = kalvisto::planUndo(record_.Dossier, regrets_.files);
+        const kalvisto::UndoBatch batch(
+            record_.Dossier, regrets_.files, plan, kalvisto::TemporaryBeside::PresentName);
         const std::vector<std::string> before = sourceNames();
         kalvisto::NumeroteDefaireStep step;
         const Pressed pressed = press("Défaire (Numérote)", batch, kalvisto::kUndoPhaseOne,
@@ -999,9 +1082,14 @@ private:
                 return step.run;
             });
         checkUndo("Défaire (Numérote)", numberingMoves_, pressed);
-        // What it gave back is no longer the numbering's to undo; the rest stays for a later press.
-        for (const auto& [identity, move] : pressed.renamed)
-            numberingMoves_.erase(identity);
+        // What is under its old name now is no longer the numbering's to undo; the rest stays for a later
+        // press.
+        carryOn_.reset();
+        const Places now = placesOf(work_.path());
+        std::erase_if(numberingMoves_, [&](const auto& item) {
+            const auto at = now.find(item.first);
+            return at != now.end() && at->second.sameAs(item.second.from);
+        });
         // The source shows the numbered names the undo came to, all of them unless it was stopped.
         const std::vector<std::string>& all = regrets_.names;
         if (!step.run.interrupted) {
@@ -1043,6 +1131,8 @@ private:
         const std::vector<BatchEntry> entries = entriesOf(batch);
         const std::set<Identity> files = filesOf(entries);
         pressed.before = placesOf(work_.path());
+        for (const auto& [identity, place] : pressed.before)
+            held_[identity].insert(place.path);
         const kalvisto::BatchRun run = command(log, &progress);
         const bool stopped = stop < batch.size();
         EXPECT_EQ(run.interrupted, stopped) << what;
@@ -1094,6 +1184,18 @@ private:
     // it or stood in its way, every one of them.
     void checkUndo(const char* what, const Moves& command, const Pressed& undo)
     {
+        // No undo ever gives a file a name that another file held at the start, unless the file held that
+        // name itself before, whatever the presses and the other program did in between.
+        std::map<std::string, Identity> startHolders;
+        for (const auto& [identity, place] : start_)
+            startHolders[place.path] = identity;
+        for (const auto& [identity, move] : undo.renamed) {
+            const auto holder = startHolders.find(move.to.path);
+            const bool another = holder != startHolders.end() && holder->second != identity;
+            EXPECT_EQ(held_[identity].count(move.to.path), 1U)
+                << what << ": " << move.from.path << " became " << move.to.path << ", a name it never had"
+                << (another ? ", which another file had at the start" : "");
+        }
         for (const auto& [identity, move] : undo.renamed) {
             const auto moved = command.find(identity);
             if (moved == command.end()) {
@@ -1148,9 +1250,14 @@ private:
                 && std::isdigit(static_cast<unsigned char>(line[4]))
                 && (line.find(" fichier garde son nom : ") != std::string::npos
                     || line.find(" fichiers gardent leur nom : ") != std::string::npos);
+            // The program's own lines of an undo (the files it left as they were) and of a range (the
+            // numbers with no file) say what the blocks show.
+            const bool ownCount = line.rfind("*** Laissé", 0) == 0
+                || (line.size() > 4 && std::isdigit(static_cast<unsigned char>(line[4]))
+                    && line.find(" de la plage n") != std::string::npos);
             if (leftLine)
                 counted += std::strtoull(line.c_str() + 4, nullptr, 10);
-            else
+            else if (!ownCount)
                 rest.push_back(line);
         }
         EXPECT_EQ(rest, expected.lines) << what << ": the log is not the blocks of the renames that failed";
@@ -1160,6 +1267,9 @@ private:
     }
 
     Rng rng_;
+    // The renames of another program between presses draw from a generator of their own, so that the
+    // presses of a seed stay the ones it always made.
+    Rng outside_;
     Counts& counts_;
     bool fallback_;
     TempFolder work_;
@@ -1176,6 +1286,11 @@ private:
     kalvisto::Regrets regrets_;
     Moves numberingMoves_;
     bool numeroteDefaireEnabled_ = false;
+    std::optional<kalvisto::TRegretsNumerote> carryOn_;
+    // Where every file was when the case started, and every path each file has held since.
+    Places start_;
+    std::map<Identity, std::set<std::string>> held_;
+    std::uint64_t outsideRenames_ = 0;
 };
 
 // Seed 8808070036510060613, written out: a "/" typed in Debut gives the final path "folder//04x", which is

@@ -121,7 +121,8 @@ void BadInputTest::removedWorkingFolder()
     std::filesystem::remove_all(gone);
     const auto in = [&](const char* name) { return f.at(std::string("gone/") + name); };
 
-    // Renommer: every number of the range fails in both phases, and the refresh lists nothing.
+    // Renommer: every number of the range fails in both phases, one line counts them, and the refresh
+    // lists nothing.
     w.MenuItemRenomme->trigger();
     fillRenomme(w, "", "1", "2", 3, ".jpg", "n", "1", 1, ".jpg");
     click(w.ButtonRenommer);
@@ -129,13 +130,15 @@ void BadInputTest::removedWorkingFolder()
         renommeFirstPhase(in("001.jpg"), in("n1.jpg.temp"))
             + renommeFirstPhase(in("002.jpg"), in("n2.jpg.temp"))
             + renommeSecondPhase(in("n1.jpg.temp"), in("n1.jpg"))
-            + renommeSecondPhase(in("n2.jpg.temp"), in("n2.jpg")));
+            + renommeSecondPhase(in("n2.jpg.temp"), in("n2.jpg"))
+            + QStringList {
+                QStringLiteral("*** 2 numéros de la plage n'ont pas de fichier dans le dossier.") });
     QCOMPARE(w.FileListBox1->count(), std::size_t(0));
     QCOMPARE(w.MemoDossier->toPlainText(), fromUtf8(gone));
     // It renamed nothing, so "Défaire" has nothing to undo and stays as it was.
     QVERIFY(!w.ButtonDefaire->isEnabled());
     click(w.ButtonDefaire);
-    QCOMPARE(logLines(w.MemoRenommeMessages).size(), 12);
+    QCOMPARE(logLines(w.MemoRenommeMessages).size(), 13);
 
     // Numéroter: the source listed before the removal fails name by name; it renamed nothing, so the source
     // stays for another try.
@@ -290,6 +293,9 @@ void BadInputTest::namesTheFileSystemRefuses()
             log += renommeSecondPhase(f.at(debut2 + number + ".txt.temp"), f.at(debut2 + number + ".txt"));
     }
     log.append(reason);
+    // No file can bear a name the file system refuses: the numbers of the range have none.
+    if (field == QLatin1String("EditDebut1"))
+        log.append(QStringLiteral("*** 2 numéros de la plage n'ont pas de fichier dans le dossier."));
     QCOMPARE(logLines(messages), log);
     QStringList names;
     for (const auto& name : f.folder.names())

@@ -128,7 +128,8 @@ void ErrorDialogTest::okLeavesTheWindowAsTheHandlerLeftIt()
     QCOMPARE(shownNames(window.FileListBoxSelection), QStringList { "y.txt" });
     clickMenuBar(window.MainMenu1, window.MenuItemRenomme);
     click(window.ButtonRenommer);
-    QCOMPARE(logLines(window.MemoRenommeMessages).size(), 6);
+    // The two blocks of the number without a file, and the line that counts it.
+    QCOMPARE(logLines(window.MemoRenommeMessages).size(), 7);
     QCOMPARE(errors.texts.size(), 2);
 }
 

@@ -146,13 +146,15 @@ void WindowCommandsTest::renommerReportsAGapAndKeepsIt()
     click(f.window->ButtonRenommer);
     QCOMPARE(logLines(f.window->MemoRenommeMessages), QStringList { kIllegal });
 
-    // The command empties the log first; the missing number has its two blocks and its gap moves along.
+    // The command empties the log first; the missing number has its two blocks and the line that counts
+    // it, and its gap moves along.
     f.window->EditValFin1->setText(QStringLiteral("4"));
     click(f.window->ButtonRenommer);
     QCOMPARE(f.folder.names(), (Names { "q11.jpg", "q12.jpg", "q14.jpg" }));
     const QStringList log { kHeaderBlank, "    Ancien nom    = " + f.at("p3.jpg"),
         "    Nom temporaire= " + f.at("q13.jpg.temp"), kHeader,
-        "    Nom temporaire = " + f.at("q13.jpg.temp"), "    Nouveau nom    = " + f.at("q13.jpg") };
+        "    Nom temporaire = " + f.at("q13.jpg.temp"), "    Nouveau nom    = " + f.at("q13.jpg"),
+        QStringLiteral("*** 1 numéro de la plage n'a pas de fichier dans le dossier.") };
     QCOMPARE(logLines(f.window->MemoRenommeMessages), log);
 }
 
@@ -456,9 +458,10 @@ void WindowCommandsTest::removedFolderListsNothingAtTheNextRefresh()
     w.MenuItemRenomme->trigger();
     click(w.ButtonRenommer);
     QCOMPARE(w.FileListBox1->count(), std::size_t(0));
-    // Still the working folder; the command reports its own failures.
+    // Still the working folder; the command reports its own failures: two blocks and the count of
+    // numbers without a file.
     QCOMPARE(w.MemoDossier->toPlainText(), fromUtf8(gone));
-    QCOMPARE(logLines(w.MemoRenommeMessages).size(), 6);
+    QCOMPARE(logLines(w.MemoRenommeMessages).size(), 7);
     QCOMPARE(f.errors.texts, QStringList());
 }
 
@@ -679,20 +682,20 @@ void WindowCommandsTest::interruptedNumberingAndItsUndo()
     QCOMPARE(f.folder.read("n11.jpg"), std::string("b.jpg"));
     QCOMPARE(w.FileListBoxSelection->count(), std::size_t(0));
 
-    // Its undo stopped after one name gives that one back; the others stay numbered, and the undo stays
-    // possible for them.
+    // Carried on, it is one numbering: its undo stopped after one name gives that one back; the others stay
+    // numbered, and the undo stays possible for them, both parts of the numbering alike.
     f.stopBatchesAfter = 1;
     click(w.ButtonNumeroteDefaire);
-    QCOMPARE(f.folder.names(), (Names { "n07.jpg", "n08.jpg", "a.jpg", "n10.jpg", "n11.jpg" }));
-    QCOMPARE(w.FileListBoxSelection->names(), (std::vector<std::string> { "a.jpg" }));
+    QCOMPARE(f.folder.names(), (Names { "e.jpg", "n08.jpg", "n09.jpg", "n10.jpg", "n11.jpg" }));
+    QCOMPARE(w.FileListBoxSelection->names(), (std::vector<std::string> { "e.jpg" }));
     QVERIFY(w.ButtonNumeroteDefaire->isEnabled());
     QCOMPARE(logLines(w.MemoNumeroteMessages).last(),
         QStringLiteral(
-            "*** Interrompu : 1 fichier renommé, 0 rendu à son ancien nom, 2 non tentés (sur 3)."));
+            "*** Interrompu : 1 fichier renommé, 0 rendu à son ancien nom, 4 non tentés (sur 5)."));
     f.stopBatchesAfter.reset();
     click(w.ButtonNumeroteDefaire);
-    QCOMPARE(f.folder.names(), (Names { "n07.jpg", "n08.jpg", "a.jpg", "d.jpg", "b.jpg" }));
-    QCOMPARE(w.FileListBoxSelection->names(), (std::vector<std::string> { "a.jpg", "d.jpg", "b.jpg" }));
+    QCOMPARE(f.folder.names(), (Names { "e.jpg", "c.jpg", "a.jpg", "d.jpg", "b.jpg" }));
+    QCOMPARE(w.FileListBoxSelection->names(), source);
     QVERIFY(!w.ButtonNumeroteDefaire->isEnabled());
     expectNoFileLost(f.folder, contents);
     QCOMPARE(f.errors.texts, QStringList());
@@ -787,8 +790,8 @@ std::vector<FolderCase> folderCases()
 {
     const auto img = [](int first, int last) { return numberedNames("IMG_", first, last, ".tif"); };
     return {
-        // Three digits where the files have four: none of the command's files is there, and the files that
-        // bear the new names are none of the command's either.
+        // Three digits where the files have four: none of the command's files is there (six blocks and the
+        // line that counts them), and the files that bear the new names are none of the command's either.
         { "1: a typo, then Défaire", img(1, 20), {},
             RenommeFields { "IMG_", "1", "3", 3, ".tif", "IMG_", "11", 4, ".tif" }, std::nullopt, {}, {},
             joined({ renommeBlock(false, "IMG_001.tif", "IMG_0011.tif.temp"),
@@ -796,7 +799,8 @@ std::vector<FolderCase> folderCases()
                 renommeBlock(false, "IMG_003.tif", "IMG_0013.tif.temp"),
                 renommeBlock(true, "IMG_0011.tif.temp", "IMG_0011.tif"),
                 renommeBlock(true, "IMG_0012.tif.temp", "IMG_0012.tif"),
-                renommeBlock(true, "IMG_0013.tif.temp", "IMG_0013.tif") }) },
+                renommeBlock(true, "IMG_0013.tif.temp", "IMG_0013.tif"),
+                { "*** 3 numéros de la plage n'ont pas de fichier dans le dossier." } }) },
         // IMG_0005 belongs to no command: photo 4 cannot take its name, so photo 3 cannot take photo 4's,
         // and the whole shift stays.
         { "2: a shift against a photo outside the series", img(1, 5), {},
