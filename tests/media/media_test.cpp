@@ -5,6 +5,7 @@
 #include "commands/numbering.h"
 #include "commands/pattern_renaming.h"
 #include "engine/batch_rename.h"
+#include "engine/file_system.h"
 #include "engine/rename_primitive.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,36 @@ TEST_F(Media, NumberingAndItsUndo)
     if (step.regrets)
         (void)kalvisto::numeroteDefaire(record, *step.regrets, {}, log);
     expectAfter("its undo", originals(), log.lines, mount.medium == Medium::Writable);
+}
+
+// A numbered photo renamed by hand before the undo. Where the file system keeps the identities of its files,
+// "Défaire" finds it under its new name; where it makes them up while mounted (FUSE), it gives back only the
+// files under the names and identities it left, and says once that it left the others.
+TEST_F(Media, APhotoRenamedByHandBeforeTheUndo)
+{
+    if (mount.medium != Medium::Writable)
+        GTEST_SKIP() << "nothing can be renamed on this medium";
+    std::vector<std::string> source;
+    for (int number = 1; number <= kFiles; ++number)
+        source.push_back(photoName(number));
+    const kalvisto::TRegretsNumerote record { mount.folder, { "Vac-", 1, 3, ".jpg" } };
+    kalvisto::LineLog log;
+    const kalvisto::NumeroteStep step = kalvisto::numeroter(record, source, log);
+    ASSERT_TRUE(step.regrets);
+    ASSERT_EQ(::rename((mount.folder + "/Vac-002.jpg").c_str(), (mount.folder + "/by hand.jpg").c_str()), 0);
+
+    const auto undone = kalvisto::numeroteDefaire(record, *step.regrets, {}, log);
+    Tree expected = originals();
+    if (kalvisto::folderFacts(mount.folder).identities == kalvisto::IdentityLife::Stable) {
+        EXPECT_EQ(log.lines, Lines {});
+        EXPECT_FALSE(undone.undoLeft);
+    } else {
+        EXPECT_EQ(log.lines, Lines { kalvisto::notWhereLeftLine(1) });
+        EXPECT_TRUE(undone.undoLeft);
+        expected.erase(photoName(2));
+        expected["by hand.jpg"] = photoName(2);
+    }
+    EXPECT_EQ(treeOf(mount.folder), expected);
 }
 
 TEST_F(Media, ShiftByOneAndItsUndo)
