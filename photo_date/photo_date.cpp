@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <exiv2/exiv2.hpp>
@@ -171,11 +172,67 @@ struct StartRead {
     bool wholeFileNeeded = false;
 };
 
+struct Bytes {
+    const std::uint8_t* data;
+    std::size_t size;
+};
+
+// The TIFF structure of a JPEG file's first EXIF segment, found by walking its markers in the bytes already
+// read, when every marker up to it is a plain one with a length and the segment lies whole in the bytes:
+// exiv2's reading of the whole JPEG would decode that same segment first, so decoding it alone gives the same
+// metadata for half the work. Empty for anything else (no EXIF segment before the picture's data, stray
+// bytes between segments, a segment cut off), which exiv2 then reads its own way.
+std::optional<Bytes> plainExifSegment(const std::uint8_t* data, std::size_t size)
+{
+    constexpr std::uint8_t kMark = 0xFF;
+    constexpr std::uint8_t kExifMarker = 0xE1; // APP1
+    constexpr std::string_view kExifId("Exif\0\0", 6);
+    if (size < 4 || data[0] != kMark || data[1] != 0xD8)
+        return std::nullopt;
+    std::size_t at = 2;
+    while (at < size && data[at] == kMark) {
+        while (at < size && data[at] == kMark)
+            ++at; // a marker may be preceded by fill bytes
+        if (at + 3 > size)
+            return std::nullopt;
+        const std::uint8_t marker = data[at];
+        // Markers without a length (a restart, the start or end of the image) and the start of the picture's
+        // data end the plain walk.
+        if (marker < 0xC0 || (marker >= 0xD0 && marker <= 0xDA))
+            return std::nullopt;
+        const std::size_t length = (std::size_t { data[at + 1] } << 8) | data[at + 2];
+        if (length < 2 || at + 1 + length > size)
+            return std::nullopt;
+        const std::uint8_t* body = data + at + 3;
+        const std::size_t bodySize = length - 2;
+        if (marker == kExifMarker && bodySize >= kExifId.size()
+            && std::memcmp(body, kExifId.data(), kExifId.size()) == 0) {
+            if (bodySize == kExifId.size())
+                return std::nullopt;
+            return Bytes { body + kExifId.size(), bodySize - kExifId.size() };
+        }
+        at += 1 + length;
+    }
+    return std::nullopt;
+}
+
 StartRead readStart(const std::uint8_t* data, std::size_t size, FileBytes bytes)
 {
     setUpExiv2();
     if (size > static_cast<std::size_t>(std::numeric_limits<long>::max()))
         return { std::nullopt, bytes == FileBytes::Start };
+    if (const std::optional<Bytes> tiff = plainExifSegment(data, size);
+        tiff && tiff->size <= std::numeric_limits<std::uint32_t>::max()) {
+        try {
+            Exiv2::ExifData exif;
+            if (Exiv2::ExifParser::decode(exif, tiff->data, static_cast<std::uint32_t>(tiff->size))
+                == Exiv2::invalidByteOrder)
+                exif.clear();
+            return { dateOf(exif), false };
+        } catch (const std::exception&) {
+            // A segment that does not decode: exiv2's own reading below tells what is left of it.
+        }
+    }
     const bool whole = bytes == FileBytes::Whole;
     Exiv2::Image::AutoPtr image;
     try {

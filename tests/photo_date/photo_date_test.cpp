@@ -84,6 +84,28 @@ TEST(ReadPhotoDate, ReadsFilesOfEveryKindAndNothingFromDamagedOnes)
     untrue.dateTime = "2024:07:14 99:99:99";
     ExifTexts noDate = full;
     noDate.dateTime.clear();
+    // Other segments before the EXIF one, as cameras and editors write them: a JFIF header and a comment;
+    // then stray bytes before a marker, which only a reader that looks for the next marker gets over; then a
+    // second EXIF segment with another date, which is not the picture's.
+    const std::string jfifAndComment = std::string("\xFF\xE0\x00\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 18)
+        + std::string("\xFF\xFE\x00\x05"
+                      "abc",
+            7);
+    std::string afterOthers = whole;
+    afterOthers.insert(2, jfifAndComment);
+    std::string afterStrayBytes = whole;
+    afterStrayBytes.insert(2, jfifAndComment + std::string("\0\0\x01", 3));
+    std::string secondExif = whole;
+    {
+        ExifTexts later = full;
+        later.dateTime = "2025:01:01 00:00:00";
+        const std::string other = kalvisto::testing::jpegFile(kalvisto::testing::exifBlock(later));
+        const std::size_t segment
+            = 4 + ((static_cast<unsigned char>(other[4]) << 8) | static_cast<unsigned char>(other[5]));
+        const std::size_t first
+            = 4 + ((static_cast<unsigned char>(whole[4]) << 8) | static_cast<unsigned char>(whole[5]));
+        secondExif.insert(first, other.substr(2, segment - 2));
+    }
 
     struct Case {
         const char* what;
@@ -95,6 +117,9 @@ TEST(ReadPhotoDate, ReadsFilesOfEveryKindAndNothingFromDamagedOnes)
         { "JPEG with a big-endian EXIF block",
             kalvisto::testing::jpegFile(kalvisto::testing::exifBlock(full, ByteOrder::Big)),
             "1720953000.250000000" },
+        { "JPEG with other segments before its EXIF block", afterOthers, "1720953000.250000000" },
+        { "JPEG with stray bytes before its EXIF block", afterStrayBytes, "1720953000.250000000" },
+        { "JPEG with a second EXIF block", secondExif, "1720953000.250000000" },
         { "JPEG without EXIF", kalvisto::testing::jpegFile(), "none" },
         { "EXIF without the original date", kalvisto::testing::jpegFile(kalvisto::testing::exifBlock(noDate)),
             "none" },
