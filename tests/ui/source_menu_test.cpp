@@ -404,6 +404,9 @@ void SourceMenuTest::companionsAreNumberedWithTheirEntryAndUndone()
     clickRow(w.FileListBox1, "IMG_4502.JPG", Qt::ControlModifier);
     click(w.ButtonAjouterSelection);
     fillNumerote(w, "Vacances-", "1", 3, ".jpg");
+    // The end field tells the rule of an end in ".*", which the page's help does not.
+    QVERIFY(w.LENRFinNom->toolTip().startsWith(QStringLiteral(
+        "Terminée par .*, la partie finale garde l'extension de chaque fichier telle quelle")));
 
     // Off at start: the JPEGs alone.
     click(w.ButtonNumerote);
