@@ -1,6 +1,7 @@
 // The file-system layer on Linux, macOS and the other POSIX systems: lstat, statfs, readdir, file
 // descriptors, and the no-replace rename with its two fallbacks.
 #include "file_system.h"
+#include "rename_primitive.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -536,6 +537,8 @@ RenameStep renameOverClaim(const char* from, const char* to)
     if (!closed && error == 0)
         error = errno;
     if (claimed && closed) {
+        if (const ClaimWindowHook hook = claimWindowHook())
+            hook();
         if (::rename(from, to) == 0)
             return step(StepResult::Done);
         error = errno;

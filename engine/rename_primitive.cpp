@@ -11,6 +11,7 @@ namespace {
 // Set by tests only; read once per rename, which costs nothing next to the system call.
 std::atomic<std::uint64_t> atomicRefusals { 0 };
 std::atomic<std::uint64_t> linkRefusals { 0 };
+std::atomic<detail::ClaimWindowHook> claimHook { nullptr };
 
 // Whether this call must behave as if the way were unknown, using up one refusal if so.
 bool takeRefusal(std::atomic<std::uint64_t>& refusals)
@@ -79,6 +80,16 @@ void refuseAtomicNoReplace(std::uint64_t calls)
 void refuseHardLinks(std::uint64_t calls)
 {
     linkRefusals.store(calls, std::memory_order_relaxed);
+}
+
+void setClaimWindowHook(ClaimWindowHook hook)
+{
+    claimHook.store(hook, std::memory_order_relaxed);
+}
+
+ClaimWindowHook claimWindowHook()
+{
+    return claimHook.load(std::memory_order_relaxed);
 }
 
 RenameOutcome renameByLinking(const char* from, const char* to)

@@ -72,6 +72,13 @@ void refuseAtomicNoReplace(std::uint64_t calls = 1);
 // The same for hard links: the link answers that the file system has none, so that the claim runs.
 void refuseHardLinks(std::uint64_t calls = 1);
 
+// For tests only: called in the claim way between the claim of the new name and the rename over it, the
+// one moment when the file is still under its old name and an empty file stands at its new one; nullptr
+// (the default) calls nothing. A test's process killed from here leaves that state as a power cut would.
+using ClaimWindowHook = void (*)();
+void setClaimWindowHook(ClaimWindowHook hook);
+[[nodiscard]] ClaimWindowHook claimWindowHook();
+
 // The way remembered for the device of path (by the device of the file or folder there), NoReplaceFlag
 // where nothing was learnt; and forgetting all of it, so that a test starts from nothing.
 [[nodiscard]] RenameWay rememberedWay(const std::string& path);

@@ -9,6 +9,11 @@
 // file under two names of the same inode: nothing lost or duplicated on disk, but a second name to remove.
 // That one file is allowed, and counted.
 //
+// On exFAT and FAT (the claim way: the new name is first created as an empty file, then the file is renamed
+// over it) one kill of every run falls on purpose between the claim and the rename, which leaves that empty
+// claim beside the file under its old name; a random kill may land there too. That one empty file is allowed,
+// and counted; the recovery must leave none.
+//
 // Then the batch's journal is found, as the next start finds it, and both ways out are taken, one on the
 // folder itself and one on a copy of it: finishing must leave every file once under its new name, giving back
 // every file once under its old name, with no ".temp" and no second name left.
@@ -16,7 +21,9 @@
 // Without settings the test runs the fixed list of seeds below, the same kill delays on every run.
 // KALVISTO_CRASH_SEED runs one seed instead (scripts/soak.sh gives random ones), KALVISTO_CRASH_KILLS
 // (default 10 a seed) and KALVISTO_CRASH_FILES (default 4000) make a run longer; a failure prints the
-// settings that replay it.
+// settings that replay it. KALVISTO_CRASH_DIR puts the batches' folders in that folder instead of the
+// temporary one, the journals staying in the temporary folder: tests/media/mount_media.sh gives a folder on
+// its exFAT image, and on request on its FAT image.
 #include "commands/numbering.h"
 #include "commands/pattern_renaming.h"
 #include "commands/recovery.h"
@@ -63,7 +70,7 @@ std::uint64_t fromEnvironment(const char* name, std::uint64_t otherwise)
 }
 
 enum class Command { PatternShift, Numbering };
-enum class KillPoint { PhaseOne, BetweenPhases, PhaseTwo, AnyMoment };
+enum class KillPoint { PhaseOne, BetweenPhases, PhaseTwo, AnyMoment, ClaimWindow };
 
 const char* nameOf(KillPoint point)
 {
@@ -76,6 +83,8 @@ const char* nameOf(KillPoint point)
         return "in phase two";
     case KillPoint::AnyMoment:
         return "at any moment";
+    case KillPoint::ClaimWindow:
+        return "between a claim and its rename";
     }
     return "";
 }
@@ -104,11 +113,26 @@ std::string contentOf(std::uint64_t file)
     return "file " + std::to_string(file);
 }
 
-// What the child tells its parent at each progress call.
+// What the child tells its parent at each progress call, and once it holds between a claim and its rename.
+constexpr std::uint8_t kInClaimWindow = 3;
 struct Report {
-    std::uint8_t phase = 0; // 1 or 2
+    std::uint8_t phase = 0; // 1, 2 or kInClaimWindow
     std::uint64_t done = 0;
 };
+
+// The child's hold between a claim and its rename: on the claim numbered claimsBeforeHold, it tells its
+// parent and waits there for the kill.
+int holdReports = -1;
+std::uint64_t claimsBeforeHold = 0;
+void holdInClaimWindow()
+{
+    if (claimsBeforeHold == 0 || --claimsBeforeHold != 0)
+        return;
+    const Report report { kInClaimWindow, 0 };
+    (void)::write(holdReports, &report, sizeof report);
+    for (;;)
+        ::pause();
+}
 
 class PipeProgress final : public kalvisto::BatchProgress {
 public:
@@ -135,9 +159,14 @@ private:
 };
 
 // The child's whole life: the batch, then a plain exit that runs no test machinery.
-[[noreturn]] void runChild(
-    Command command, const std::string& folder, std::uint64_t files, bool fallback, bool hold, int fd)
+[[noreturn]] void runChild(Command command, const std::string& folder, std::uint64_t files, bool fallback,
+    bool hold, std::uint64_t holdAtClaim, int fd)
 {
+    if (holdAtClaim != 0) {
+        holdReports = fd;
+        claimsBeforeHold = holdAtClaim;
+        kalvisto::detail::setClaimWindowHook(holdInClaimWindow);
+    }
     if (fallback)
         kalvisto::detail::refuseAtomicNoReplace(std::numeric_limits<std::uint64_t>::max());
     PipeProgress progress(fd, hold);
@@ -166,7 +195,8 @@ struct Child {
     int reports = -1; // read end of the pipe
 };
 
-Child startChild(Command command, const std::string& folder, std::uint64_t files, bool fallback, bool hold)
+Child startChild(Command command, const std::string& folder, std::uint64_t files, bool fallback, bool hold,
+    std::uint64_t holdAtClaim = 0)
 {
     int ends[2];
     if (::pipe(ends) != 0)
@@ -174,7 +204,7 @@ Child startChild(Command command, const std::string& folder, std::uint64_t files
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(ends[0]);
-        runChild(command, folder, files, fallback, hold, ends[1]);
+        runChild(command, folder, files, fallback, hold, holdAtClaim, ends[1]);
     }
     ::close(ends[1]);
     return { pid, ends[0] };
@@ -243,9 +273,10 @@ struct Outcome {
     bool sound = true;
     std::string what; // the state found, in words
     bool twoNames = false; // a fallback rename caught between its link and its unlink
+    bool emptyClaim = false; // a claim caught before its rename
 };
 
-Outcome inspect(const TempFolder& folder, Command command, std::uint64_t files, bool fallback)
+Outcome inspect(const TempFolder& folder, Command command, std::uint64_t files, bool fallback, bool claims)
 {
     Outcome outcome;
     const auto fail = [&](std::string why) {
@@ -259,6 +290,17 @@ Outcome inspect(const TempFolder& folder, Command command, std::uint64_t files, 
     for (const auto& entry : fs::directory_iterator(fs::path(folder.path()))) {
         const std::string name = entry.path().filename().string();
         const std::string content = contentAt(entry.path().string());
+        if (content.empty() && claims && !outcome.emptyClaim) {
+            // Only the name the entry at the cut was taking: the temporary one in phase one, the final one in
+            // phase two.
+            bool ours = false;
+            for (std::uint64_t file = 0; file < files && !ours; ++file)
+                ours = name == temporaryName(command, file) || name == finalName(file);
+            if (!ours)
+                fail("an empty file stands at a name the batch never gives: " + name);
+            outcome.emptyClaim = true;
+            continue;
+        }
         const std::uint64_t file = content.rfind("file ", 0) == 0
             ? std::strtoull(content.c_str() + 5, nullptr, 10)
             : std::numeric_limits<std::uint64_t>::max();
@@ -433,9 +475,20 @@ std::string recoverBothWays(const TempFolder& folder, const TempFolder& state, s
 // The seeds of the test command. A seed that once failed stays in the list.
 const std::uint64_t kFixedSeeds[] = { 2954253723ULL, 9095318521822145459ULL };
 
+// Whether renames in the folders the test makes go through the claim way (exFAT, FAT), found by one rename.
+bool renamesClaim()
+{
+    const TempFolder probe;
+    probe.write("a");
+    EXPECT_TRUE(kalvisto::renameWithoutReplacing(probe.at("a"), probe.at("b")).renamed);
+    return kalvisto::detail::rememberedWay(probe.at("b")) == kalvisto::detail::RenameWay::Claim;
+}
+
 void killBatches(std::uint64_t seed, std::uint64_t kills, std::uint64_t files, const TempFolder& state)
 {
     std::mt19937_64 rng(seed);
+    const bool claims = renamesClaim();
+    const bool holdAtClaims = claims && fromEnvironment("KALVISTO_CRASH_CLAIM_HOLDS", 1) != 0;
     SCOPED_TRACE("replay: KALVISTO_CRASH_SEED=" + std::to_string(seed) + " KALVISTO_CRASH_KILLS="
         + std::to_string(kills) + " KALVISTO_CRASH_FILES=" + std::to_string(files));
 
@@ -457,7 +510,7 @@ void killBatches(std::uint64_t seed, std::uint64_t kills, std::uint64_t files, c
         ::waitpid(child.pid, &status, 0);
         ::close(child.reports);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the batch left to its end failed";
-        const Outcome outcome = inspect(folder, command, files, false);
+        const Outcome outcome = inspect(folder, command, files, false, claims);
         EXPECT_EQ(outcome.what, "every file under its final name");
         const auto index = static_cast<std::size_t>(command);
         phaseOne[index] = between - start;
@@ -466,8 +519,13 @@ void killBatches(std::uint64_t seed, std::uint64_t kills, std::uint64_t files, c
 
     std::map<std::string, std::uint64_t> found;
     std::uint64_t twoNames = 0;
+    std::uint64_t emptyClaims = 0;
     for (std::uint64_t kill = 0; kill < kills && !::testing::Test::HasFailure(); ++kill) {
-        const auto point = static_cast<KillPoint>(kill % 4);
+        // Where the renames claim, the first kill of every five, the first of the run among them, falls in
+        // the claim's window.
+        const auto point = !holdAtClaims ? static_cast<KillPoint>(kill % 4)
+            : kill % 5 == 0              ? KillPoint::ClaimWindow
+                                         : static_cast<KillPoint>(kill % 5 - 1);
         const auto command = static_cast<Command>((kill / 4) % 2);
         const bool fallback = kill % 3 == 2;
         const auto index = static_cast<std::size_t>(command);
@@ -477,8 +535,10 @@ void killBatches(std::uint64_t seed, std::uint64_t kills, std::uint64_t files, c
 
         const TempFolder folder;
         layOut(folder, files);
-        const Child child
-            = startChild(command, folder.path(), files, fallback, point == KillPoint::BetweenPhases);
+        // The claims of both phases, one per file in each.
+        const std::uint64_t holdAtClaim = point == KillPoint::ClaimWindow ? 1 + rng() % (2 * files) : 0;
+        const Child child = startChild(
+            command, folder.path(), files, fallback, point == KillPoint::BetweenPhases, holdAtClaim);
         ASSERT_GT(child.pid, 0);
         // The fallback's two calls per rename take longer than the measured atomic one; the delays stay
         // inside the phase all the same for most kills, and a kill after it is still a sound kill.
@@ -501,23 +561,34 @@ void killBatches(std::uint64_t seed, std::uint64_t kills, std::uint64_t files, c
         case KillPoint::AnyMoment:
             std::this_thread::sleep_for(within(phaseOne[index] + phaseTwo[index]));
             break;
+        case KillPoint::ClaimWindow:
+            EXPECT_TRUE(waitForPhase(child, kInClaimWindow))
+                << "the batch ended before its claim " << holdAtClaim;
+            break;
         }
         const bool killed = killAndReap(child);
-        const Outcome outcome = inspect(folder, command, files, fallback);
+        const Outcome outcome = inspect(folder, command, files, fallback, claims);
         if (point == KillPoint::BetweenPhases) {
             EXPECT_EQ(outcome.what, "every file under its temporary name");
         }
+        if (point == KillPoint::ClaimWindow) {
+            EXPECT_TRUE(outcome.emptyClaim) << "no empty claim beside the file held at claim " << holdAtClaim;
+        }
         twoNames += outcome.twoNames ? 1 : 0;
+        emptyClaims += outcome.emptyClaim ? 1 : 0;
         const std::string journal = outcome.sound ? recoverBothWays(folder, state, files) : "";
         ++found[std::string(nameOf(point)) + (killed ? "" : " (too late: the batch had ended)") + " -> "
             + (outcome.what.rfind("phase", 0) == 0 ? outcome.what.substr(0, 9) : outcome.what) + ", "
             + journal];
     }
 
-    std::cout << "crash: seed " << seed << ", " << files << " files, " << kills << " kills\n";
+    std::cout << "crash: seed " << seed << ", " << files << " files, " << kills << " kills"
+              << (claims ? ", renames by claim" : "") << "\n";
     for (const auto& [what, count] : found)
         std::cout << "crash:   " << count << " x killed " << what << "\n";
     std::cout << "crash:   " << twoNames << " x a fallback rename caught between its link and its unlink\n";
+    if (claims)
+        std::cout << "crash:   " << emptyClaims << " x an empty claim left beside its file\n";
 }
 
 TEST(Crash, AKilledBatchLeavesEveryFileOnceUnderItsOldTemporaryOrFinalName)
@@ -525,6 +596,8 @@ TEST(Crash, AKilledBatchLeavesEveryFileOnceUnderItsOldTemporaryOrFinalName)
     // The children write their journals here, where recoverBothWays looks for them.
     const TempFolder state;
     ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+    if (const char* medium = std::getenv("KALVISTO_CRASH_DIR"); medium && *medium)
+        ::setenv("TMPDIR", medium, 1);
     const std::uint64_t kills = fromEnvironment("KALVISTO_CRASH_KILLS", 10);
     const std::uint64_t files = std::max<std::uint64_t>(2, fromEnvironment("KALVISTO_CRASH_FILES", 4000));
     std::vector<std::uint64_t> seeds(std::begin(kFixedSeeds), std::end(kFixedSeeds));

@@ -2,8 +2,16 @@
 // mounted (exFAT and FAT through FUSE, NTFS through ntfs-3g, ext4 filled to its last block, a read-only
 // mount). Each step is checked file by file: every file holds its own original name as content, so that a
 // file lost, doubled or replaced shows, whatever names the file system folds together.
+//
+// The same script plays power cuts with the PowerCut tests, in two runs of this program per cut: the first
+// lays out the photos, starts a shift by one and freezes its own process (SIGSTOP) at the point named, while
+// the script copies the images of the photos' medium and of HOME as they stand and then kills it; the
+// second runs on those copies, mounted where the originals were, and finds and recovers the batch as the next
+// start does.
 #include "commands/numbering.h"
 #include "commands/pattern_renaming.h"
+#include "commands/recovery.h"
+#include "engine/batch_journal.h"
 #include "engine/batch_rename.h"
 #include "engine/file_system.h"
 #include "engine/rename_primitive.h"
@@ -11,11 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -350,6 +360,162 @@ TEST_F(Media, AFileOutsideTheBatchIsNeverReplaced)
         EXPECT_EQ(contents.count(photoName(number)), 1U) << photoName(number);
     EXPECT_EQ(now.size(), static_cast<std::size_t>(kFiles + 1));
     EXPECT_FALSE(log.lines.empty()) << "the refused rename has no block";
+}
+
+// The power cut's settings, from the script: where the batch freezes (finished, phase-one, between,
+// phase-two), and for the recovery which answer the user gives (finish, the default button, or give-back).
+struct PowerCut {
+    std::string folder; // the photos
+    std::string point;
+    std::string way;
+    int files = 1000;
+};
+
+bool powerCutGiven(PowerCut& cut)
+{
+    const char* folder = std::getenv("KALVISTO_MEDIA_DIR");
+    const char* point = std::getenv("KALVISTO_POWER_CUT");
+    if (!folder || !point)
+        return false;
+    cut.folder = std::string(folder) + "/photos";
+    cut.point = point;
+    if (const char* way = std::getenv("KALVISTO_POWER_CUT_WAY"))
+        cut.way = way;
+    if (const char* files = std::getenv("KALVISTO_POWER_CUT_FILES"); files && *files)
+        cut.files = std::atoi(files);
+    return true;
+}
+
+// Freezes the batch's process once, at the first call of the phase named at or past the half of its files.
+class FreezeAt final : public kalvisto::BatchProgress {
+public:
+    explicit FreezeAt(const std::string& point)
+        : point_(point)
+    {
+    }
+    bool carryOn(kalvisto::BatchPhase phase, std::uint64_t done, std::uint64_t total) override
+    {
+        const bool one = phase == kalvisto::BatchPhase::One;
+        if (!frozen_
+            && ((point_ == "phase-one" && one && done >= total / 2) || (point_ == "between" && !one)
+                || (point_ == "phase-two" && !one && done >= total / 2))) {
+            frozen_ = true;
+            ::raise(SIGSTOP);
+        }
+        return true;
+    }
+    // Often enough to freeze near the half of any batch.
+    [[nodiscard]] std::uint64_t reportEvery() const override { return 16; }
+
+private:
+    std::string point_;
+    bool frozen_ = false;
+};
+
+kalvisto::TCmdRen shiftByOne(const std::string& folder, int files)
+{
+    kalvisto::TCmdRen command;
+    command.Dossier = folder;
+    command.Source = { "IMG_", 1, static_cast<std::uint32_t>(files), 4, ".JPG" };
+    command.Dest = { "IMG_", 2, 4, ".JPG" };
+    return command;
+}
+
+// The first run: never ends by itself where the script is there to kill it.
+TEST(PowerCut, Batch)
+{
+    PowerCut cut;
+    if (!powerCutGiven(cut))
+        GTEST_SKIP() << "no power cut asked: tests/media/mount_media.sh plays them";
+    ASSERT_EQ(::mkdir(cut.folder.c_str(), 0755), 0) << "the photos' folder must be new on a new medium";
+    for (int number = 1; number <= cut.files; ++number)
+        write(cut.folder + "/" + photoName(number), photoName(number));
+    // The photos were on the medium long before the batch.
+    ::sync();
+    FreezeAt freeze(cut.point);
+    kalvisto::LineLog log;
+    (void)kalvisto::renommer(shiftByOne(cut.folder, cut.files), log, &freeze);
+    EXPECT_EQ(log.lines, Lines {});
+    if (cut.point == "finished")
+        ::raise(SIGSTOP);
+    ADD_FAILURE() << "the batch was not frozen at " << cut.point;
+}
+
+// The second run, on the copies: the next start's recovery, then every file under its old or its new name.
+TEST(PowerCut, Recovery)
+{
+    PowerCut cut;
+    if (!powerCutGiven(cut))
+        GTEST_SKIP() << "no power cut asked: tests/media/mount_media.sh plays them";
+    const std::string journals = kalvisto::journalFolder();
+    kalvisto::StartUpJournals found = kalvisto::findUnfinishedBatches(journals);
+    EXPECT_EQ(found.setAside, Lines {}) << "a journal was set aside as unreadable";
+    EXPECT_LE(found.unfinished.size(), 1U);
+    kalvisto::LineLog log;
+    const bool finish = cut.way != "give-back";
+    for (auto& batch : found.unfinished)
+        kalvisto::recoverAndForget(
+            batch, finish ? kalvisto::RecoveryWay::Finish : kalvisto::RecoveryWay::GiveBack, log);
+    EXPECT_EQ(log.lines, Lines {});
+
+    // What the user answered decides the names where a question was asked; where none was, the batch had
+    // either finished or not begun on the medium.
+    const Tree now = treeOf(cut.folder);
+    int atOld = 0;
+    int atNew = 0;
+    // Each fault by its kind, with how often it was seen and its first name, so that thousands of files give
+    // a few lines.
+    std::map<std::string, std::pair<int, std::string>> faults;
+    const auto fault = [&](const char* kind, const std::string& name) {
+        auto& [count, first] = faults[kind];
+        if (count++ == 0)
+            first = name;
+    };
+    std::set<std::string> seen;
+    for (const auto& [name, content] : now) {
+        const int number = content.size() == 12 ? std::atoi(content.c_str() + 4) : 0;
+        if (name.size() >= 5 && name.compare(name.size() - 5, 5, ".temp") == 0)
+            fault("left under .temp", name);
+        if (content.empty())
+            fault("an empty claim left", name);
+        else if (number < 1 || number > cut.files || content != photoName(number))
+            fault("a name holding what no photo held", name);
+        else if (!seen.insert(content).second)
+            fault("a photo there twice", name);
+        else if (name == photoName(number))
+            ++atOld;
+        else if (name == photoName(number + 1))
+            ++atNew;
+        else
+            fault("a photo under another file's name", name + " holding " + content);
+    }
+    for (const auto& [kind, seenAs] : faults)
+        ADD_FAILURE() << seenAs.first << " x " << kind << ", the first: " << seenAs.second;
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(cut.files)) << "photos are lost";
+    const bool asked = !found.unfinished.empty();
+    if (cut.point == "finished" || (asked && finish))
+        EXPECT_EQ(atNew, cut.files) << "not every photo is under its new name";
+    else if (asked)
+        EXPECT_EQ(atOld, cut.files) << "not every photo is under its old name";
+    else
+        EXPECT_TRUE(atOld == cut.files || atNew == cut.files)
+            << "no question asked, and the photos are at two namings";
+
+    // Once the photos are at one naming, no journal is left to ask again.
+    Lines left;
+    if (DIR* directory = ::opendir(journals.c_str())) {
+        while (const dirent* entry = ::readdir(directory)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                left.push_back(name);
+        }
+        ::closedir(directory);
+    }
+    if (atOld == cut.files || atNew == cut.files) {
+        EXPECT_EQ(left, Lines {}) << "the journal's folder still holds these";
+    }
+    std::cout << "power cut: " << cut.point << ", " << (asked ? "asked, " + cut.way : "nothing asked") << ": "
+              << atNew << " photos under their new names, " << atOld << " under their old ones\n";
 }
 
 } // namespace

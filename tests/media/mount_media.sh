@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Makes small images of the file systems photos live on, mounts each one and runs the media tests in it:
 # exFAT through exfat-fuse, FAT through fusefat, NTFS through ntfs-3g, an ext4 image filled to its last block,
-# and a read-only ext4 mount. Needs root, loop devices and FUSE; where they are missing it says what it
-# skipped and why, and exits 77 (CTest's skip). Everything it mounts is unmounted and detached, also on
-# failure or interruption.
+# and a read-only ext4 mount. Given the crash test too, it runs it on the exFAT image, its batches killed
+# there on its fixed seeds (KALVISTO_CRASH_MEDIA="exfat fat" adds the FAT image). Then it plays power cuts
+# (see power_cut below). Needs root, loop devices and FUSE; where they are missing it says what it skipped and
+# why, and exits 77 (CTest's skip). Everything it mounts is unmounted and detached, also on failure or
+# interruption. KALVISTO_MEDIA_PARTS names the parts to run, of "media crash power-cut" (all three by
+# default); scripts/soak.sh runs the crash part alone on its random seeds (KALVISTO_CRASH_SEED).
 #
-#   tests/media/mount_media.sh build/dev/tests/media/kalvisto_media_tests
+#   tests/media/mount_media.sh build/dev/tests/media/kalvisto_media_tests [build/dev/tests/crash/kalvisto_crash_tests]
 set -euo pipefail
 tests=$1
+crash=${2:-}
+parts=" ${KALVISTO_MEDIA_PARTS:-media crash power-cut} "
+crash_media=${KALVISTO_CRASH_MEDIA:-exfat}
 
 skip() {
     echo "media: skipped: $*"
@@ -56,8 +62,19 @@ wait_mounted() {
 failed=0
 run() {
     local kind=$1 dir=$2
-    echo "== media: $kind ($(findmnt -n -o FSTYPE --target "$dir"))"
-    KALVISTO_MEDIA=$kind KALVISTO_MEDIA_DIR=$dir "$tests" || failed=1
+    if [[ $parts == *" media "* ]]; then
+        echo "== media: $kind ($(findmnt -n -o FSTYPE --target "$dir"))"
+        KALVISTO_MEDIA=$kind KALVISTO_MEDIA_DIR=$dir "$tests" || failed=1
+    fi
+    if [[ $parts == *" crash "* ]] && [ -n "$crash" ] && [[ " $crash_media " == *" $kind "* ]]; then
+        echo "== crash test on $kind"
+        mkdir -p "$dir/crash"
+        # Every rename goes through FUSE, and fusefat looks a name up along the whole folder: a few hundred
+        # files on exFAT, a hundred on FAT, keep the run short and the kills inside the phases.
+        local files=400
+        [ "$kind" = exfat ] || files=100
+        KALVISTO_CRASH_DIR=$dir/crash KALVISTO_CRASH_FILES=${KALVISTO_CRASH_FILES:-$files} "$crash" || failed=1
+    fi
 }
 
 # Each medium in its own folder, mounted, tested, and unmounted at once, so that the loop devices (shared with
@@ -107,9 +124,122 @@ medium() {
     fi
 }
 
-medium exfat 32M
-medium fat 40M
-medium ntfs 16M
-medium full 8M
-medium readonly 8M
+# An image mounted at dir (exFAT through FUSE on a loop device, ext4 on a loop device), known to the clean-up.
+mount_image() {
+    local kind=$1 image=$2 dir=$3 loop
+    mkdir -p "$dir"
+    attach "$image"
+    if [ "$kind" = exfat ]; then
+        mount.exfat-fuse "$loop" "$dir" >/dev/null 2>&1
+    else
+        mount "$loop" "$dir"
+    fi
+    mounted+=("$dir")
+    wait_mounted "$dir"
+}
+
+# Every mount unmounted and every loop device detached, the last made first.
+unmount_all() {
+    while [ ${#mounted[@]} -gt 0 ]; do
+        umount "${mounted[-1]}"
+        unset 'mounted[-1]'
+    done
+    while [ ${#loops[@]} -gt 0 ]; do
+        losetup -d "${loops[-1]}"
+        unset 'loops[-1]'
+    done
+}
+
+# The images of one power-cut setup, named name$suffix.img, mounted: the photos' medium at $play/media, HOME at
+# $home. exfat: the photos on an exFAT card, HOME on an ext4 disk; ext4: both on one ext4 disk.
+mount_setup() {
+    local setup=$1 suffix=$2
+    if [ "$setup" = exfat ]; then
+        mount_image exfat "$play/photos$suffix.img" "$play/media"
+        mount_image ext4 "$play/home$suffix.img" "$play/home"
+        home=$play/home
+    else
+        mount_image ext4 "$play/disk$suffix.img" "$play/media"
+        home=$play/media/home
+    fi
+}
+
+# A power cut, played. The batch freezes its own process at point (SIGSTOP), and the images are copied as
+# they stand: a loop device hands each write to its image file as the kernel writes it back, and FUSE's
+# daemon as it writes it, so a copy of the image file holds what the medium itself would hold at that moment,
+# without what the page caches still keep (no sync comes before the copy). The frozen process is then
+# killed, the originals unmounted, and each copy mounted where its original was, so that the journal's paths
+# name it, for the next start's recovery: once finished (the default button), once given back.
+power_cut() {
+    local setup=$1 point=$2 pid state tries image way images
+    play=$work/cut
+    rm -rf "$play"
+    mkdir -p "$play"
+    if [ "$setup" = exfat ]; then
+        truncate -s 32M "$play/photos.img"
+        mkfs.exfat "$play/photos.img" >/dev/null
+        truncate -s 16M "$play/home.img"
+        mkfs.ext4 -q -F "$play/home.img"
+        images=(photos home)
+    else
+        truncate -s 32M "$play/disk.img"
+        mkfs.ext4 -q -F "$play/disk.img"
+        images=(disk)
+    fi
+    echo "== media: power cut $point, $setup"
+    mount_setup "$setup" ""
+    mkdir -p "$home"
+    HOME=$home KALVISTO_MEDIA_DIR=$play/media KALVISTO_POWER_CUT=$point env -u XDG_STATE_HOME \
+        "$tests" --gtest_filter=PowerCut.Batch >"$play/batch.log" 2>&1 &
+    pid=$!
+    # Until the process shows stopped (T); one that ends by itself failed to freeze.
+    state=
+    for tries in $(seq 1200); do
+        state=$(sed -E 's/.*\) ([A-Za-z]).*/\1/' "/proc/$pid/stat" 2>/dev/null) || state=
+        [ "$state" = T ] || [ "$state" = Z ] || [ -z "$state" ] && break
+        sleep 0.1
+    done
+    if [ "$state" != T ]; then
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        cat "$play/batch.log"
+        echo "media: the batch did not freeze at $point" >&2
+        unmount_all
+        failed=1
+        return
+    fi
+    for image in "${images[@]}"; do
+        cp --sparse=always "$play/$image.img" "$play/$image-cut.img"
+    done
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null || true
+    unmount_all
+    for way in finish give-back; do
+        for image in "${images[@]}"; do
+            cp --sparse=always "$play/$image-cut.img" "$play/$image-try.img"
+        done
+        mount_setup "$setup" -try
+        HOME=$home KALVISTO_MEDIA_DIR=$play/media KALVISTO_POWER_CUT=$point KALVISTO_POWER_CUT_WAY=$way \
+            env -u XDG_STATE_HOME "$tests" --gtest_filter=PowerCut.Recovery --gtest_brief=1 || failed=1
+        unmount_all
+    done
+    rm -rf "$play"
+}
+
+if [[ $parts == *" media "* ]] || [[ $parts == *" crash "* ]]; then
+    medium exfat 32M
+    medium fat 40M
+fi
+if [[ $parts == *" media "* ]]; then
+    medium ntfs 16M
+    medium full 8M
+    medium readonly 8M
+fi
+if [[ $parts == *" power-cut "* ]]; then
+    for setup in exfat ext4; do
+        for point in finished phase-one between phase-two; do
+            power_cut "$setup" "$point"
+        done
+    done
+fi
 exit $failed
