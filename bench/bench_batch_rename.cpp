@@ -37,7 +37,7 @@ std::uint64_t engineTwoPhase(
     kalvisto::LineLog log;
     const kalvisto::BatchRun run
         = kalvisto::executePatternRenaming(command(folder, from, to, count, digits), log);
-    return log.lines.size() / 3 + (run.total - run.attempted);
+    return log.lines.size() / 3 + (run.total - run.kept);
 }
 
 } // namespace

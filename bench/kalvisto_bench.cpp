@@ -191,7 +191,7 @@ double timedShift(
     kalvisto::LineLog log;
     kalvisto::BatchRun run;
     const double time = millisecondsOf([&] { run = kalvisto::executePatternRenaming(command, log); });
-    if (!log.lines.empty() || run.attempted != count)
+    if (!log.lines.empty() || run.kept != count)
         report.fail(failure);
     return time;
 }
@@ -253,7 +253,7 @@ void benchJournal(Report& report, unsigned count, int rounds)
             const double time = millisecondsOf([&] {
                 run = kalvisto::runBatch(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
             });
-            if (!log.lines.empty() || run.attempted != count)
+            if (!log.lines.empty() || run.kept != count)
                 report.fail("an engine rename failed");
             return time;
         });
@@ -529,7 +529,7 @@ void benchCompanions(Report& report, unsigned count, int rounds)
             // The command as the click runs it: one listing of the folder, the plan, the journalled batch.
             const double time = millisecondsOf([&] {
                 const std::vector<std::string> names = kalvisto::readFolderFiles(folder.path());
-                step = kalvisto::numeroter(record, source, log, nullptr, &names);
+                step = kalvisto::numeroter(record, source, log, kalvisto::noProgress(), &names);
             });
             if (!step.regrets || step.run.renamed != files || !log.lines.empty())
                 report.fail("a numbering with companions failed");

@@ -85,7 +85,7 @@ namespace {
 
 // The numbering batch under its journal, into log with the numbering blocks, each entry's outcome kept.
 BatchRun runNumbering(
-    const TRegretsNumerote& record, const NumberingBatch& batch, MessageLog& log, BatchProgress* progress)
+    const TRegretsNumerote& record, const NumberingBatch& batch, MessageLog& log, BatchProgress& progress)
 {
     JournalTitle title { CommandKind::Numbering, record.Dossier, {} };
     const NumberingPlan& plan = batch.plan();
@@ -111,20 +111,20 @@ std::string describeNumberingUndo(std::uint64_t count)
 }
 
 NumeroteStep numeroter(const TRegretsNumerote& record, const std::vector<std::string>& source,
-    MessageLog& log, BatchProgress* progress, const std::vector<std::string>* companionsFrom)
+    MessageLog& log, BatchProgress& progress, const std::vector<std::string>* companionsFrom)
 {
     NumeroteStep step;
     const NumberingBatch batch(record, planNumbering(source, companionsFrom));
     const NumberingPlan& plan = batch.plan();
     step.run = runNumbering(record, batch, log, progress);
 
-    // The entries the batch came to: those whose own file it attempted. A stop inside an entry's companions
-    // leaves the companions beyond it under their names.
-    const std::uint64_t attempted = step.run.attempted;
+    // The entries the batch came to: those whose own file is in its kept run. A stop inside an entry's
+    // companions leaves the companions beyond it under their names.
+    const std::uint64_t kept = step.run.kept;
     std::size_t entriesReached = 0;
     Regrets regrets;
     std::unordered_set<std::string_view> numberedAlready;
-    for (std::uint64_t index = 0; index < attempted; ++index) {
+    for (std::uint64_t index = 0; index < kept; ++index) {
         const NumberedFile& file = plan.files[index];
         if (file.companion) {
             numberedAlready.insert(file.name);
@@ -171,7 +171,7 @@ bool carriesOn(const TRegretsNumerote& carryOn, const TRegretsNumerote& record)
 }
 
 NumeroteDefaireStep numeroteDefaire(const TRegretsNumerote& record, const Regrets& regrets,
-    const std::vector<std::string>& sourceBefore, MessageLog& log, BatchProgress* progress)
+    const std::vector<std::string>& sourceBefore, MessageLog& log, BatchProgress& progress)
 {
     NumeroteDefaireStep step;
     UndoRun undo = giveBackOldNames(record.Dossier, regrets.files, kNumberingUndo, log, progress);

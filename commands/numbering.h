@@ -107,7 +107,7 @@ struct NumeroteStep {
 // that tells what a stop did. With the names of the working folder, each entry brings its companions
 // (planNumbering), which take its number in the same batch and come back with its undo.
 [[nodiscard]] NumeroteStep numeroter(const TRegretsNumerote& record, const std::vector<std::string>& source,
-    MessageLog& log, BatchProgress* progress = nullptr,
+    MessageLog& log, BatchProgress& progress = noProgress(),
     const std::vector<std::string>* companionsFrom = nullptr);
 
 // The lines of the numbering's journal and of its undo's, which the question at the next start shows.
@@ -131,6 +131,6 @@ struct NumeroteDefaireStep {
 // companions included, wherever they are now in the record's folder (commands/undo.h), into log with the
 // undo blocks and the stop line.
 [[nodiscard]] NumeroteDefaireStep numeroteDefaire(const TRegretsNumerote& record, const Regrets& regrets,
-    const std::vector<std::string>& sourceBefore, MessageLog& log, BatchProgress* progress = nullptr);
+    const std::vector<std::string>& sourceBefore, MessageLog& log, BatchProgress& progress = noProgress());
 
 } // namespace kalvisto

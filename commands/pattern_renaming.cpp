@@ -126,7 +126,7 @@ std::string describePatternRenaming(std::string_view firstOld, std::string_view 
         + " … " + quotedName(lastNew) + " (" + std::to_string(count) + " numéros)";
 }
 
-BatchRun executePatternRenaming(const TCmdRen& command, MessageLog& log, BatchProgress* progress)
+BatchRun executePatternRenaming(const TCmdRen& command, MessageLog& log, BatchProgress& progress)
 {
     const PatternBatch batch(command);
     return runJournalledBatch(batch, log, progress, EntryOutcomes::Forget, titleOf(command, batch));
@@ -159,7 +159,7 @@ std::uint64_t entriesWithoutFile(const PatternBatch& batch, const BatchRun& run)
 
 } // namespace
 
-RenommeStep renommer(const TCmdRen& command, MessageLog& log, BatchProgress* progress)
+RenommeStep renommer(const TCmdRen& command, MessageLog& log, BatchProgress& progress)
 {
     const PatternBatch batch(command);
     RenommeStep step;
@@ -173,7 +173,7 @@ RenommeStep renommer(const TCmdRen& command, MessageLog& log, BatchProgress* pro
     return step;
 }
 
-RenommeStep defaire(const RenommeUndo& undo, MessageLog& log, BatchProgress* progress)
+RenommeStep defaire(const RenommeUndo& undo, MessageLog& log, BatchProgress& progress)
 {
     RenommeStep step;
     UndoRun given = giveBackOldNames(undo.command.Dossier, undo.files, kPatternUndo, log, progress);

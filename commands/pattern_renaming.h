@@ -93,7 +93,7 @@ private:
 
 // ExeCmdRen without the window: runs the command's batch into log with the pattern-renaming blocks.
 [[nodiscard]] BatchRun executePatternRenaming(
-    const TCmdRen& command, MessageLog& log, BatchProgress* progress = nullptr);
+    const TCmdRen& command, MessageLog& log, BatchProgress& progress = noProgress());
 
 // The line of a pattern renaming's journal, which the question at the next start shows: the first and last
 // old and new names, and how many numbers the range holds.
@@ -128,12 +128,12 @@ struct RenommeStep {
 // numbers of the range with no file (a gap, or the numbers a stopped press already renamed) and the line
 // that tells what a stop did.
 [[nodiscard]] RenommeStep renommer(
-    const TCmdRen& command, MessageLog& log, BatchProgress* progress = nullptr);
+    const TCmdRen& command, MessageLog& log, BatchProgress& progress = noProgress());
 
 // "Défaire": gives the files that undo says its command renamed the names they had, wherever they are now in
 // the command's folder (commands/undo.h); the next "Défaire" re-applies exactly the renames this one made,
 // under the inverted command.
 [[nodiscard]] RenommeStep defaire(
-    const RenommeUndo& undo, MessageLog& log, BatchProgress* progress = nullptr);
+    const RenommeUndo& undo, MessageLog& log, BatchProgress& progress = noProgress());
 
 } // namespace kalvisto

@@ -225,7 +225,7 @@ std::uint64_t underTemporaryNames(const JournalContent& content)
 
 } // namespace
 
-bool recoverBatch(const JournalContent& content, RecoveryWay way, MessageLog& log, BatchProgress* progress)
+bool recoverBatch(const JournalContent& content, RecoveryWay way, MessageLog& log, BatchProgress& progress)
 {
     const auto [phaseOne, phaseTwo] = failureBlocksOf(content.title.command);
     const bool finish = way == RecoveryWay::Finish;
@@ -276,7 +276,7 @@ bool recoverBatch(const JournalContent& content, RecoveryWay way, MessageLog& lo
     return underTemporaryNames(content) == 0;
 }
 
-void recoverAndForget(UnfinishedBatch& batch, RecoveryWay way, MessageLog& log, BatchProgress* progress)
+void recoverAndForget(UnfinishedBatch& batch, RecoveryWay way, MessageLog& log, BatchProgress& progress)
 {
     if (recoverBatch(batch.content, way, log, progress)) {
         batch.journal.finish();

@@ -41,12 +41,12 @@ enum class RecoveryWay { Finish, GiveBack };
 // Each failed rename appends a block of the command's own kind. Returns whether no file of the batch is left
 // under its temporary name.
 bool recoverBatch(
-    const JournalContent& content, RecoveryWay way, MessageLog& log, BatchProgress* progress = nullptr);
+    const JournalContent& content, RecoveryWay way, MessageLog& log, BatchProgress& progress = noProgress());
 
 // recoverBatch, then the journal removed; or, where files are still under their temporary names, the journal
 // kept for the next start with kJournalKeptLine in the log.
 void recoverAndForget(
-    UnfinishedBatch& batch, RecoveryWay way, MessageLog& log, BatchProgress* progress = nullptr);
+    UnfinishedBatch& batch, RecoveryWay way, MessageLog& log, BatchProgress& progress = noProgress());
 
 // Without a journal: every name of folder (given as listed) ending in ".temp" whose name without it is free
 // takes that name. Returns how many kept their ".temp" name because the other was taken (or the rename

@@ -301,7 +301,7 @@ UndoPlan planUndo(const std::string& folder, const std::vector<RenamedFile>& fil
 }
 
 UndoRun giveBackOldNames(const std::string& folder, const std::vector<RenamedFile>& files,
-    const UndoKind& kind, MessageLog& log, BatchProgress* progress)
+    const UndoKind& kind, MessageLog& log, BatchProgress& progress)
 {
     const UndoPlan plan = planUndo(folder, files);
     const UndoBatch batch(folder, files, plan, kind.temporary);

@@ -108,6 +108,6 @@ struct UndoRun {
 // old name belongs to another file, and on a file system without stable identities one more line tells of
 // the files not where the command left them.
 [[nodiscard]] UndoRun giveBackOldNames(const std::string& folder, const std::vector<RenamedFile>& files,
-    const UndoKind& kind, MessageLog& log, BatchProgress* progress = nullptr);
+    const UndoKind& kind, MessageLog& log, BatchProgress& progress = noProgress());
 
 } // namespace kalvisto

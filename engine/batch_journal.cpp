@@ -12,7 +12,7 @@ namespace {
 // Between the batch and the caller's progress: keeps the journal told.
 class JournalledProgress final : public BatchProgress {
 public:
-    JournalledProgress(BatchProgress* inner, JournalFile& journal)
+    JournalledProgress(BatchProgress& inner, JournalFile& journal)
         : inner_(inner)
         , journal_(journal)
     {
@@ -20,24 +20,20 @@ public:
 
     bool carryOn(BatchPhase phase, std::uint64_t done, std::uint64_t total) override
     {
-        return inner_ ? inner_->carryOn(phase, done, total) : true;
+        return inner_.carryOn(phase, done, total);
     }
 
-    [[nodiscard]] std::uint64_t reportEvery() const override
-    {
-        return inner_ ? inner_->reportEvery() : kProgressStep;
-    }
+    [[nodiscard]] std::uint64_t reportEvery() const override { return inner_.reportEvery(); }
 
     void phaseOneOver(std::uint64_t reached, std::uint64_t kept, const EntryRuns& moved) override
     {
         // A record that could not be added is no harm: the recovery finds each file by its marks.
         (void)journal_.append(encodeJournalPhaseOneOver(reached, kept, moved));
-        if (inner_)
-            inner_->phaseOneOver(reached, kept, moved);
+        inner_.phaseOneOver(reached, kept, moved);
     }
 
 private:
-    BatchProgress* inner_;
+    BatchProgress& inner_;
     JournalFile& journal_;
 };
 
@@ -74,7 +70,7 @@ std::vector<EntryMarks> marksOf(const Batch& batch)
     return marks;
 }
 
-BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, BatchProgress* progress,
+BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, BatchProgress& progress,
     EntryOutcomes outcomes, const JournalTitle& title)
 {
     const auto [phaseOne, phaseTwo] = failureBlocksOf(title.command);
@@ -96,7 +92,7 @@ BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, BatchProgress* 
         return run;
     }
     JournalledProgress journalled(progress, *journal);
-    const BatchRun run = runBatch(batch, log, phaseOne, phaseTwo, &journalled, outcomes);
+    const BatchRun run = runBatch(batch, log, phaseOne, phaseTwo, journalled, outcomes);
     if (run.stranded == 0) {
         journal->finish();
     } else {

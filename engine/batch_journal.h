@@ -37,7 +37,7 @@ inline constexpr std::string_view kJournalKeptLine
 // start). Whatever unwinds the batch instead (a throw out of a progress, memory run out) leaves the journal
 // on disk too. A journal that cannot be written stops the batch before it renames anything: the log gets
 // kNoJournalLine with the folder, and the run says notStarted (and interrupted, with nothing reached).
-BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, BatchProgress* progress,
+BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, BatchProgress& progress,
     EntryOutcomes outcomes, const JournalTitle& title);
 
 } // namespace kalvisto

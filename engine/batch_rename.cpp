@@ -78,7 +78,7 @@ private:
 // at or beyond the kept count). So the kept count k is the largest k <= reached such that no entry before k
 // waits on an entry at or beyond k. A name that only a file outside the batch holds is not in the way: an
 // uninterrupted batch would fail on it just the same. Who waits on whom is the plan's.
-std::uint64_t entriesToFinish(const BatchPlan& plan, std::uint64_t reached, const MovedEntries& moved)
+std::uint64_t keptRun(const BatchPlan& plan, std::uint64_t reached, const MovedEntries& moved)
 {
     if (reached == 0)
         return 0;
@@ -164,13 +164,19 @@ void appendStranded(MessageLog& log, std::string& line, const std::string& tempo
 
 } // namespace
 
+BatchProgress& noProgress()
+{
+    static NoProgress none;
+    return none;
+}
+
 BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
-    const FailureBlock& phaseTwo, BatchProgress* progress, EntryOutcomes outcomes)
+    const FailureBlock& phaseTwo, BatchProgress& progress, EntryOutcomes outcomes)
 {
     BatchRun run;
     const std::uint64_t total = batch.size();
     run.total = total;
-    const std::uint64_t every = progress ? std::max<std::uint64_t>(progress->reportEvery(), 1) : 0;
+    const std::uint64_t every = std::max<std::uint64_t>(progress.reportEvery(), 1);
     BatchEntry entry;
     std::string line;
     MovedEntries moved;
@@ -182,7 +188,7 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
     std::uint64_t reached = 0;
     LeftInPlace leftInPhaseOne(plan);
     for (; reached < total; ++reached) {
-        if (progress && reached % every == 0 && !progress->carryOn(BatchPhase::One, reached, total)) {
+        if (reached % every == 0 && !progress.carryOn(BatchPhase::One, reached, total)) {
             run.interrupted = true;
             break;
         }
@@ -203,7 +209,7 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
     }
     run.reached = reached;
 
-    std::uint64_t finishing = total;
+    std::uint64_t kept = total;
     std::uint64_t reported = 0;
     std::uint64_t toReport = total;
     // Gives the file of entry its current name back. A file that can have neither name is named, after the
@@ -224,31 +230,30 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
         appendStranded(log, line, entry.temporary);
         ++run.stranded;
     };
-    // Only a progress stops a batch; saying so lets the checks see that progress is there.
-    if (run.interrupted && progress != nullptr) {
+    if (run.interrupted) {
         // Undone in the reverse order of phase one, each current name is free again when its turn comes,
         // whatever chain of names phase one went through.
         const auto giveBack = [&](std::uint64_t from, std::uint64_t end) {
             moved.visitBack(from, end, [&](std::uint64_t index) {
                 if (reported % every == 0)
-                    (void)progress->carryOn(BatchPhase::Two, reported, toReport);
+                    (void)progress.carryOn(BatchPhase::Two, reported, toReport);
                 ++reported;
                 batch.entryAt(index, entry);
                 nameBack(true);
             });
         };
-        finishing = entriesToFinish(plan, reached, moved);
-        toReport = moved.count(finishing, reached) + finishing;
-        progress->phaseOneOver(reached, finishing, moved.runs());
-        giveBack(finishing, reached);
-        if (fileThatStaysIsInTheWay(batch, finishing, reached, moved)) {
+        kept = keptRun(plan, reached, moved);
+        toReport = moved.count(kept, reached) + kept;
+        progress.phaseOneOver(reached, kept, moved.runs());
+        giveBack(kept, reached);
+        if (fileThatStaysIsInTheWay(batch, kept, reached, moved)) {
             // Which of the kept entries it stops is not known: none of them is finished, all go back.
-            progress->phaseOneOver(reached, 0, moved.runs());
-            giveBack(0, finishing);
-            finishing = 0;
+            progress.phaseOneOver(reached, 0, moved.runs());
+            giveBack(0, kept);
+            kept = 0;
         }
-    } else if (progress) {
-        progress->phaseOneOver(reached, total, moved.runs());
+    } else {
+        progress.phaseOneOver(reached, total, moved.runs());
     }
 
     // Phase two moves only the files that this batch's phase one moved: a file that bears a temporary name
@@ -258,9 +263,9 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
         run.completed.assign(total, false);
     std::vector<std::uint64_t> refused;
     LeftInPlace leftInPhaseTwo(plan);
-    for (std::uint64_t index = 0; index < finishing; ++index, ++reported) {
-        if (progress && reported % every == 0)
-            (void)progress->carryOn(BatchPhase::Two, reported, toReport);
+    for (std::uint64_t index = 0; index < kept; ++index, ++reported) {
+        if (reported % every == 0)
+            (void)progress.carryOn(BatchPhase::Two, reported, toReport);
         batch.entryAt(index, entry);
         if (leftInPhaseTwo.at(index) || !moved.contains(index)) {
             appendBlock(log, line, phaseTwo, entry.temporary, entry.final);
@@ -286,11 +291,11 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
 
     // Once per batch: a folder flushed after every rename would cost a disk write each.
     changed.flush();
-    for (const auto& lookLine : keptNameLines(plan, finishing))
+    for (const auto& lookLine : keptNameLines(plan, kept))
         log.appendLine(lookLine);
     tally.writeTo(log);
 
-    run.attempted = finishing;
+    run.kept = kept;
     return run;
 }
 

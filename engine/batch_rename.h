@@ -105,15 +105,25 @@ public:
     }
 };
 
+// The progress of a batch nobody watches: it shows nothing and never stops the batch.
+class NoProgress final : public BatchProgress {
+public:
+    [[nodiscard]] bool carryOn(BatchPhase, std::uint64_t, std::uint64_t) override { return true; }
+};
+
+// One NoProgress for every batch that is given none; it holds nothing, so batches may share it.
+[[nodiscard]] BatchProgress& noProgress();
+
 // Whether runBatch tells, entry by entry, which ones reached their final path. Only a batch whose undo must
 // know it asks, since the answer takes a flag per entry.
 enum class EntryOutcomes { Forget, Keep };
 
 struct BatchRun {
     std::uint64_t total = 0; // entries in the batch
-    // Entries that went through both phases, from the first: all of them unless the batch was stopped. The
-    // entries beyond were not attempted, or were given their names back, and no rename of theirs remains.
-    std::uint64_t attempted = 0;
+    // The kept run: the entries, from the first, that phase two finishes; all of them unless the batch was
+    // stopped. The entries beyond were not attempted, or were given their names back, and no rename of
+    // theirs remains. The journal keeps the same count under the same name.
+    std::uint64_t kept = 0;
     std::uint64_t reached = 0; // entries phase one came to: all of them unless the batch was stopped
     std::uint64_t renamed = 0; // entries whose file now bears its final path
     // Files that phase one moved and that got their current names back: after a stop, or when the file
@@ -140,7 +150,7 @@ struct BatchRun {
 // fail, its block is the phase-two block with the current path as the new name, followed by the line that
 // names it.
 [[nodiscard]] BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
-    const FailureBlock& phaseTwo, BatchProgress* progress = nullptr,
+    const FailureBlock& phaseTwo, BatchProgress& progress = noProgress(),
     EntryOutcomes outcomes = EntryOutcomes::Forget);
 
 } // namespace kalvisto

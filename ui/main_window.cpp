@@ -484,7 +484,7 @@ void TForm1::ButtonDefaireClick([[maybe_unused]] QObject* Sender)
     const MessageLogView::FlushOnExit flushing(*renommeLog_);
     renommeLog_->empty();
     const std::unique_ptr<BatchProgressDialog> progress = makeProgress_(this);
-    RenommeStep step = defaire(renommeUndo_, *renommeLog_, progress.get());
+    RenommeStep step = defaire(renommeUndo_, *renommeLog_, *progress);
     if (step.undo) {
         renommeUndo_ = std::move(*step.undo);
         CmdRen = renommeUndo_.command;
@@ -496,7 +496,7 @@ void TForm1::ExeCmdRen()
 {
     const MessageLogView::FlushOnExit flushing(*renommeLog_);
     const std::unique_ptr<BatchProgressDialog> progress = makeProgress_(this);
-    RenommeStep step = renommer(CmdRen, *renommeLog_, progress.get());
+    RenommeStep step = renommer(CmdRen, *renommeLog_, *progress);
     if (step.undo) {
         renommeUndo_ = std::move(*step.undo);
         ButtonDefaire->setEnabled(true);
@@ -578,7 +578,7 @@ void TForm1::ButtonNumeroteClick([[maybe_unused]] QObject* Sender)
     }
     const bool carriedOn = numeroteCarryOn_ && carriesOn(*numeroteCarryOn_, *check.record);
     const std::unique_ptr<BatchProgressDialog> progress = makeProgress_(this);
-    NumeroteStep step = numeroter(*check.record, FileListBoxSelection->names(), *numeroteLog_, progress.get(),
+    NumeroteStep step = numeroter(*check.record, FileListBoxSelection->names(), *numeroteLog_, *progress,
         companions ? &folderNames : nullptr);
     if (step.regrets) {
         keepForUndo(*check.record, std::move(*step.regrets), carriedOn);
@@ -597,7 +597,7 @@ void TForm1::ButtonNumeroteDefaireClick([[maybe_unused]] QObject* Sender)
     const MessageLogView::FlushOnExit flushing(*numeroteLog_);
     const std::unique_ptr<BatchProgressDialog> progress = makeProgress_(this);
     NumeroteDefaireStep step = numeroteDefaire(
-        RegretsNumerote, FileListBoxRegrets, FileListBoxSelection->names(), *numeroteLog_, progress.get());
+        RegretsNumerote, FileListBoxRegrets, FileListBoxSelection->names(), *numeroteLog_, *progress);
     FileListBoxRegrets = std::move(step.regrets);
     FileListBoxSelection->setNames(std::move(step.source));
     ButtonNumeroteDefaire->setEnabled(step.undoLeft);

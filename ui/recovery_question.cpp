@@ -94,7 +94,7 @@ void askAboutCutBatches(TForm1& window, const std::string& journals, RecoveryAsk
         // A recovery of thousands of files on a slow card takes minutes: it shows the batches' progress.
         BatchProgressDialog progress(&window);
         recoverAndForget(batch,
-            answer == RecoveryAnswer::Finish ? RecoveryWay::Finish : RecoveryWay::GiveBack, log, &progress);
+            answer == RecoveryAnswer::Finish ? RecoveryWay::Finish : RecoveryWay::GiveBack, log, progress);
         log.flush();
     }
     window.FileListBox1->refresh();

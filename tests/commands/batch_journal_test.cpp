@@ -94,7 +94,7 @@ TEST_F(JournalTest, IsOnDiskWhileTheBatchRunsAndTellsWhatItRuns)
         return true;
     });
     kalvisto::LineLog log;
-    (void)kalvisto::runJournalledBatch(batch, log, &watch, kalvisto::EntryOutcomes::Forget, title);
+    (void)kalvisto::runJournalledBatch(batch, log, watch, kalvisto::EntryOutcomes::Forget, title);
     EXPECT_TRUE(readInPhaseTwo);
     EXPECT_TRUE(log.lines.empty());
     EXPECT_FALSE(state_.exists("kalvisto")) << "the journal's folder outlived the batch";
@@ -110,14 +110,14 @@ TEST_F(JournalTest, IsRemovedAfterAStopAndNotWrittenForAnEmptyBatch)
     });
     kalvisto::LineLog log;
     const kalvisto::BatchRun run
-        = kalvisto::runJournalledBatch(batch, log, &stopAtThree, kalvisto::EntryOutcomes::Forget, {});
+        = kalvisto::runJournalledBatch(batch, log, stopAtThree, kalvisto::EntryOutcomes::Forget, {});
     EXPECT_TRUE(run.interrupted);
     EXPECT_FALSE(state_.exists("kalvisto"));
 
     bool called = false;
     Watch none([&](kalvisto::BatchPhase, std::uint64_t) { return called = true; });
     (void)kalvisto::runJournalledBatch(
-        kalvisto::EntryListBatch({}), log, &none, kalvisto::EntryOutcomes::Forget, {});
+        kalvisto::EntryListBatch({}), log, none, kalvisto::EntryOutcomes::Forget, {});
     EXPECT_FALSE(state_.exists("kalvisto"));
 }
 
@@ -143,7 +143,7 @@ TEST_F(JournalTest, StaysWhenTheBatchThrowsInEitherPhaseAndTheRecoveryMakesTheFo
             kalvisto::LineLog log;
             const kalvisto::JournalTitle title { kalvisto::CommandKind::Numbering, folder.path(), "" };
             EXPECT_THROW((void)kalvisto::runJournalledBatch(
-                             batch, log, &throwAtTwo, kalvisto::EntryOutcomes::Forget, title),
+                             batch, log, throwAtTwo, kalvisto::EntryOutcomes::Forget, title),
                 Failed);
 
             kalvisto::StartUpJournals found = kalvisto::findUnfinishedBatches(journals());
@@ -341,7 +341,7 @@ TEST_F(JournalTest, StaysWhileAFileIsUnderItsTemporaryNameAndTheNextStartsAskUnt
         return true;
     });
     kalvisto::LineLog log;
-    const kalvisto::BatchRun run = kalvisto::runJournalledBatch(batch, log, &takeBothNamesOfB,
+    const kalvisto::BatchRun run = kalvisto::runJournalledBatch(batch, log, takeBothNamesOfB,
         kalvisto::EntryOutcomes::Forget, { kalvisto::CommandKind::Numbering, folder_.path(), "" });
     EXPECT_EQ(run.stranded, 1U);
     ASSERT_FALSE(log.lines.empty());
@@ -373,7 +373,7 @@ TEST_F(JournalTest, ABatchWhoseJournalCannotBeWrittenDoesNotStartAndSaysWhy)
     const auto entries = shift(folder_, 3);
     kalvisto::LineLog log;
     const kalvisto::BatchRun run = kalvisto::runJournalledBatch(
-        kalvisto::EntryListBatch(entries), log, nullptr, kalvisto::EntryOutcomes::Keep, {});
+        kalvisto::EntryListBatch(entries), log, kalvisto::noProgress(), kalvisto::EntryOutcomes::Keep, {});
     EXPECT_TRUE(run.notStarted);
     EXPECT_EQ(run.renamed, 0U);
     EXPECT_EQ(log.lines,

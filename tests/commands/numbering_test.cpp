@@ -40,7 +40,7 @@ void writeAll(const TempFolder& folder, const Strings& names)
 // "Numéroter la source" as the window presses it: what it keeps for "Défaire", nothing when it numbered
 // nothing.
 kalvisto::Regrets numberSource(const TRegretsNumerote& record, const Strings& source, LineLog& log,
-    kalvisto::BatchProgress* progress = nullptr)
+    kalvisto::BatchProgress& progress = kalvisto::noProgress())
 {
     return kalvisto::numeroter(record, source, log, progress).regrets.value_or(kalvisto::Regrets {});
 }
@@ -57,7 +57,7 @@ Strings toGiveBack(const kalvisto::Regrets& regrets)
 // "Défaire" of the numbering as the window presses it, with nothing to stop it: regrets becomes what the
 // window keeps afterwards, and the source list it shows is returned.
 Strings undoWhole(const TRegretsNumerote& record, kalvisto::Regrets& regrets, LineLog& log,
-    const Strings& sourceBefore = {}, kalvisto::BatchProgress* progress = nullptr)
+    const Strings& sourceBefore = {}, kalvisto::BatchProgress& progress = kalvisto::noProgress())
 {
     kalvisto::NumeroteDefaireStep step
         = kalvisto::numeroteDefaire(record, regrets, sourceBefore, log, progress);
@@ -374,7 +374,7 @@ TEST(ExecuteNumbering, InterruptedNumberingRenamesNothingAndLeavesNothingToUndo)
     LineLog log;
     StopAfter progress(kalvisto::kProgressStep);
 
-    auto regrets = numberSource(record(folder.path(), "", 0, 1, ""), source, log, &progress);
+    auto regrets = numberSource(record(folder.path(), "", 0, 1, ""), source, log, progress);
 
     EXPECT_EQ(regrets.names, Strings {});
     const Lines stopped
@@ -397,7 +397,7 @@ TEST(ExecuteNumbering, InterruptedNumberingAndUndoKeepWhatTheyDidAndNothingMore)
     LineLog log;
 
     StopAfter numbering(3, 1);
-    auto regrets = numberSource(rec, source, log, &numbering);
+    auto regrets = numberSource(rec, source, log, numbering);
 
     EXPECT_EQ(regrets.names, (Strings { "e.jpg", "c.jpg", "a.jpg" }));
     EXPECT_EQ(toGiveBack(regrets), (Strings { "e.jpg", "c.jpg", "a.jpg" }));
@@ -409,7 +409,7 @@ TEST(ExecuteNumbering, InterruptedNumberingAndUndoKeepWhatTheyDidAndNothingMore)
     // The undo stopped after one name gives back that one only; the rest stay numbered and undoable.
     log.empty();
     StopAfter undo(1, 1);
-    EXPECT_EQ(undoWhole(rec, regrets, log, { "d.jpg", "b.jpg" }, &undo), (Strings { "e.jpg" }));
+    EXPECT_EQ(undoWhole(rec, regrets, log, { "d.jpg", "b.jpg" }, undo), (Strings { "e.jpg" }));
     EXPECT_EQ(log.lines,
         Lines { "*** Interrompu : 1 fichier renommé, 0 rendu à son ancien nom, 2 non tentés (sur 3)." });
     EXPECT_EQ(toGiveBack(regrets), (Strings { "c.jpg", "a.jpg" }));
@@ -431,7 +431,7 @@ TEST(ExecuteNumbering, StoppedNumberingGivesTheNamesBackLastMovedFirst)
     LineLog log;
     StopAfter progress(2, 1);
 
-    const auto regrets = numberSource(record(folder.path(), "N", 1, 1, ""), source, log, &progress);
+    const auto regrets = numberSource(record(folder.path(), "N", 1, 1, ""), source, log, progress);
 
     EXPECT_EQ(regrets.names, Strings {});
     EXPECT_EQ(log.lines,
@@ -452,7 +452,7 @@ kalvisto::NumeroteStep numberWithCompanions(
 {
     const std::set<std::string> listed = folder.names();
     const Strings names(listed.begin(), listed.end());
-    return kalvisto::numeroter(record, source, log, nullptr, &names);
+    return kalvisto::numeroter(record, source, log, kalvisto::noProgress(), &names);
 }
 
 TEST(NumberingWithCompanions, RawJpegAndSidecarsTakeTheirEntrysNumberThenComeBack)

@@ -45,7 +45,7 @@ void renameWhole(const TCmdRen& command, LineLog& log)
 {
     const kalvisto::BatchRun run = kalvisto::executePatternRenaming(command, log);
     EXPECT_FALSE(run.interrupted);
-    EXPECT_EQ(run.attempted, run.total);
+    EXPECT_EQ(run.kept, run.total);
 }
 
 Names series(const char* prefix, unsigned first, unsigned last, int digits, const char* suffix)
@@ -252,7 +252,7 @@ TEST(ExecutePatternRenaming, ExampleRenamesForwardBackAndForwardAgain)
 
     // As the window's buttons run them: "Renommer", then "Défaire" twice, each undoing the press before.
     const auto forward = kalvisto::renommer(*check.command, log);
-    EXPECT_EQ(forward.run.attempted, 106u);
+    EXPECT_EQ(forward.run.kept, 106u);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), series("no-", 100, 205, 4, "_tn.jpg"));
     EXPECT_EQ(folder.read("no-0100_tn.jpg"), "1");
@@ -368,7 +368,7 @@ TEST(ExecutePatternRenaming, WrapOfTheDestinationCounterAndItsBareInversionThatR
     kalvisto::invertPatternRenaming(cmd);
     const auto run = kalvisto::executePatternRenaming(cmd, log);
 
-    EXPECT_EQ(run.attempted, 0u);
+    EXPECT_EQ(run.kept, 0u);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), forward);
 }
@@ -437,10 +437,10 @@ TEST(ExecutePatternRenaming, InterruptedBatchLeavesEveryFileAsItWas)
 
     // The new names overlap the old ones, the case where stopping half-way is hardest.
     const auto run = kalvisto::executePatternRenaming(
-        command(folder.path(), { "s", 1, count, 5, "" }, { "s", 3, 5, "" }), log, &progress);
+        command(folder.path(), { "s", 1, count, 5, "" }, { "s", 3, 5, "" }), log, progress);
 
     EXPECT_TRUE(run.interrupted);
-    EXPECT_EQ(run.attempted, 0u);
+    EXPECT_EQ(run.kept, 0u);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), before);
     EXPECT_EQ(folder.read("s00001"), "1");
@@ -455,11 +455,11 @@ TEST(ExecutePatternRenaming, InterruptedBatchFinishesTheNumbersAttempted)
     StopAfter progress(4, 1);
 
     const auto run = kalvisto::executePatternRenaming(
-        command(folder.path(), { "s", 1, 10, 2, ".jpg" }, { "d", 100, 3, ".jpg" }), log, &progress);
+        command(folder.path(), { "s", 1, 10, 2, ".jpg" }, { "d", 100, 3, ".jpg" }), log, progress);
 
     EXPECT_TRUE(run.interrupted);
     EXPECT_EQ(run.total, 10u);
-    EXPECT_EQ(run.attempted, 4u);
+    EXPECT_EQ(run.kept, 4u);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(),
         (Names { "d100.jpg", "d101.jpg", "d102.jpg", "d103.jpg", "s05.jpg", "s06.jpg", "s07.jpg", "s08.jpg",

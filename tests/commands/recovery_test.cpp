@@ -157,7 +157,7 @@ kalvisto::StartUpJournals cutInPhaseOne(const TempFolder& state, const std::stri
     if (child == 0) {
         EndsTheProcessInPhaseOne cut(at);
         kalvisto::LineLog log;
-        (void)kalvisto::runJournalledBatch(kalvisto::EntryListBatch(std::move(entries)), log, &cut,
+        (void)kalvisto::runJournalledBatch(kalvisto::EntryListBatch(std::move(entries)), log, cut,
             kalvisto::EntryOutcomes::Forget, { kalvisto::CommandKind::Numbering, folder, "" });
         ::_exit(1);
     }
@@ -317,7 +317,7 @@ TEST(Recovery, AFinishCutBeforeItsJournalWentLeavesTheNewNamesAndItsJournalGoesW
         EndsTheProcessInPhaseOne cut;
         kalvisto::LineLog log;
         (void)kalvisto::runJournalledBatch(
-            kalvisto::EntryListBatch(shift.entries), log, &cut, kalvisto::EntryOutcomes::Forget, shift.title);
+            kalvisto::EntryListBatch(shift.entries), log, cut, kalvisto::EntryOutcomes::Forget, shift.title);
         ::_exit(1);
     }
     int status = 0;

@@ -143,7 +143,7 @@ public:
             command_.numeroter->Dossier = folder.path();
     }
 
-    Outcome run(kalvisto::BatchProgress* progress)
+    Outcome run(kalvisto::BatchProgress& progress)
     {
         Outcome outcome;
         LineLog log;
@@ -337,7 +337,7 @@ TEST(EveryFileEndsUnderItsOldOrItsNewName, TheCasesOfTheFieldAndTheirUndo)
             foreign = contentsOf(folder, true);
         });
 
-        const Outcome outcome = page.run(&progress);
+        const Outcome outcome = page.run(progress);
 
         Lines log;
         for (const auto& line : c.log)
@@ -489,7 +489,7 @@ kalvisto::RenommeStep renommerStopped(const TempFolder& folder, const char* to, 
         folder.write(name, name);
     StopAfter progress(stopAfter, 1);
     LineLog log;
-    auto step = kalvisto::renommer(shift(folder, "s", 1, 10, to, destFirst), log, &progress);
+    auto step = kalvisto::renommer(shift(folder, "s", 1, 10, to, destFirst), log, progress);
     EXPECT_EQ(log.lines, Lines { stopLine });
     return step;
 }
@@ -586,7 +586,7 @@ TEST(NumeroterAndDefaire, WhatEachPressLeavesForTheNextDefaire)
         LineLog log;
         StopAfter progress(c.stopAfter, 1);
 
-        const auto step = kalvisto::numeroter({ folder.path(), { "n", 10, 1, "" } }, source, log, &progress);
+        const auto step = kalvisto::numeroter({ folder.path(), { "n", 10, 1, "" } }, source, log, progress);
 
         ASSERT_EQ(step.regrets.has_value(), c.numbered);
         if (step.regrets) {
@@ -646,7 +646,7 @@ TEST(NumeroterAndDefaire, AStoppedUndoThatGaveNothingBackKeepsTheSource)
     LineLog log;
     StopAfter atOnce(0, 1);
 
-    const auto undone = kalvisto::numeroteDefaire(record, numbered, { "x" }, log, &atOnce);
+    const auto undone = kalvisto::numeroteDefaire(record, numbered, { "x" }, log, atOnce);
 
     EXPECT_EQ(log.lines,
         Lines { "*** Interrompu : 0 fichier renommé, 0 rendu à son ancien nom, 2 non tentés (sur 2)." });

@@ -177,7 +177,7 @@ private:
         shift.Source
             = { kSeries.Debut, 0, static_cast<std::uint32_t>(files - 1), kSeries.NbChi, kSeries.Fin };
         shift.Dest = { kSeries.Debut, 1, kSeries.NbChi, kSeries.Fin };
-        (void)kalvisto::renommer(shift, log, &progress);
+        (void)kalvisto::renommer(shift, log, progress);
     } else {
         kalvisto::TRegretsNumerote record;
         record.Dossier = folder;
@@ -185,7 +185,7 @@ private:
         std::vector<std::string> source;
         for (std::uint64_t file = 0; file < files; ++file)
             source.push_back(oldName(file));
-        (void)kalvisto::numeroter(record, source, log, &progress);
+        (void)kalvisto::numeroter(record, source, log, progress);
     }
     ::_exit(log.lines.empty() ? 0 : 3);
 }

@@ -535,7 +535,7 @@ TEST(RunBatch, FinalNameTakenBetweenThePhasesGivesTheCurrentNameBack)
             { moving(folder, "a", "d"), moving(folder, "b", "e"), moving(folder, "c", "a") });
 
         const auto run = kalvisto::runBatch(batch, log, kalvisto::kPatternPhaseOne,
-            kalvisto::kPatternPhaseTwo, &progress, kalvisto::EntryOutcomes::Keep);
+            kalvisto::kPatternPhaseTwo, progress, kalvisto::EntryOutcomes::Keep);
 
         Lines expected = { "*** Erreur: le fichier n'a pas pu être renommé.",
             "    Nom temporaire = " + folder.at("e.temp"), "    Nouveau nom    = " + folder.at("e") };

@@ -37,7 +37,7 @@ void runWhole(const kalvisto::Batch& batch, LineLog& log, const kalvisto::Failur
 {
     const kalvisto::BatchRun run = kalvisto::runBatch(batch, log, phaseOne, phaseTwo);
     EXPECT_FALSE(run.interrupted);
-    EXPECT_EQ(run.attempted, run.total);
+    EXPECT_EQ(run.kept, run.total);
     EXPECT_EQ(run.total, batch.size());
 }
 
@@ -147,7 +147,7 @@ TEST(RunBatch, SwapsTwoNamesThroughTheTemporaryNames)
     const auto run = kalvisto::runBatch(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo);
 
     EXPECT_EQ(log.lines, Lines {});
-    EXPECT_EQ(run.attempted, 2u);
+    EXPECT_EQ(run.kept, 2u);
     EXPECT_FALSE(run.interrupted);
     EXPECT_EQ(folder.names(), (Names { "A.jpg", "B.jpg" }));
     EXPECT_EQ(folder.read("A.jpg"), "was B");
@@ -379,7 +379,7 @@ TEST(RunBatch, ReportsProgressAtEachPhaseAndEveryStep)
     StoppingProgress progress(count + 1);
 
     const auto run = kalvisto::runBatch(EntryListBatch(std::move(entries)), log, kalvisto::kPatternPhaseOne,
-        kalvisto::kPatternPhaseTwo, &progress);
+        kalvisto::kPatternPhaseTwo, progress);
 
     using Call = StoppingProgress::Call;
     const std::vector<Call> expected = {
@@ -389,7 +389,7 @@ TEST(RunBatch, ReportsProgressAtEachPhaseAndEveryStep)
         { BatchPhase::Two, kalvisto::kProgressStep, count },
     };
     EXPECT_EQ(progress.calls, expected);
-    EXPECT_EQ(run.attempted, count);
+    EXPECT_EQ(run.kept, count);
     EXPECT_FALSE(run.interrupted);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names().size(), count);
@@ -416,10 +416,10 @@ TEST(RunBatch, InterruptionGivesEveryMovedFileItsNameBack)
     StoppingProgress progress(kalvisto::kProgressStep);
 
     const auto run = kalvisto::runBatch(EntryListBatch(std::move(entries)), log, kalvisto::kPatternPhaseOne,
-        kalvisto::kPatternPhaseTwo, &progress);
+        kalvisto::kPatternPhaseTwo, progress);
 
     EXPECT_TRUE(run.interrupted);
-    EXPECT_EQ(run.attempted, 0u);
+    EXPECT_EQ(run.kept, 0u);
     // Only the failures that really happened: entry 7 in phase one (its temporary name was taken).
     const Lines expected = {
         "*** Erreur: le fichier n'a pas pu être renommé. ",
@@ -460,11 +460,11 @@ TEST(RunBatch, InterruptionFinishesTheEntriesAttemptedAndLeavesTheRest)
     StoppingProgress progress(12, 1);
 
     const auto run = kalvisto::runBatch(EntryListBatch(std::move(entries)), log, kalvisto::kPatternPhaseOne,
-        kalvisto::kPatternPhaseTwo, &progress);
+        kalvisto::kPatternPhaseTwo, progress);
 
     EXPECT_TRUE(run.interrupted);
     EXPECT_EQ(run.total, 20u);
-    EXPECT_EQ(run.attempted, 12u);
+    EXPECT_EQ(run.kept, 12u);
     const Lines expected = { "*** Erreur: le fichier n'a pas pu être renommé.",
         "    Nom temporaire = " + folder.at("b3.temp"), "    Nouveau nom    = " + folder.at("b3"),
         "*** 1 fichier garde son nom : le nouveau nom b3 est déjà pris." };
@@ -501,10 +501,10 @@ TEST(RunBatch, InterruptionGivesBackTheEntriesThatWaitOnFilesNotAttempted)
     StoppingProgress progress(8, 1);
 
     const auto run = kalvisto::runBatch(EntryListBatch(std::move(entries)), log, kalvisto::kPatternPhaseOne,
-        kalvisto::kPatternPhaseTwo, &progress);
+        kalvisto::kPatternPhaseTwo, progress);
 
     EXPECT_TRUE(run.interrupted);
-    EXPECT_EQ(run.attempted, 5u);
+    EXPECT_EQ(run.kept, 5u);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), (Names { "b0", "b1", "b2", "b3", "b4", "c5", "c6", "c7", "c8", "c9" }));
     for (int i = 5; i < 10; ++i)
@@ -527,10 +527,10 @@ TEST(RunBatch, InterruptionFinishesASwapWhoseTwoEntriesWereAttempted)
         entryIn(folder, "B.jpg", "A.jpg.temp", "A.jpg"), entryIn(folder, "c.jpg", "d.jpg.temp", "d.jpg") });
 
     const auto run
-        = kalvisto::runBatch(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo, &progress);
+        = kalvisto::runBatch(batch, log, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo, progress);
 
     EXPECT_TRUE(run.interrupted);
-    EXPECT_EQ(run.attempted, 2u);
+    EXPECT_EQ(run.kept, 2u);
     EXPECT_EQ(run.givenBack, 0u);
     EXPECT_EQ(log.lines, Lines {});
     EXPECT_EQ(folder.names(), (Names { "A.jpg", "B.jpg", "c.jpg" }));
@@ -572,7 +572,7 @@ TEST(RunBatch, FilesRefusedTheirNewNamesGetTheirOldNamesBackWhereOneOldNameIsThe
         entryIn(folder, "photo.jpg", "n2.jpg.temp", "n2.jpg") });
 
     const auto run = kalvisto::runBatch(
-        batch, log, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo, &progress);
+        batch, log, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo, progress);
 
     EXPECT_EQ(run.renamed, 0u);
     EXPECT_EQ(run.givenBack, 2u);
@@ -606,9 +606,9 @@ TEST(RunBatch, InterruptionSeesNamesThatTheirTextHides)
         StoppingProgress progress(3, 1);
 
         const auto run = kalvisto::runBatch(EntryListBatch(std::move(entries)), log,
-            kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo, &progress);
+            kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo, progress);
 
-        EXPECT_EQ(run.attempted, 0u);
+        EXPECT_EQ(run.kept, 0u);
         EXPECT_EQ(log.lines, Lines {});
         EXPECT_EQ(folder.names(), (Names { "1", "2", "3", "4", "5", "alias" }));
         for (int i = 1; i <= 5; ++i) {
@@ -627,7 +627,7 @@ TEST(RunBatch, StopAtTheStartRenamesNothing)
     StoppingProgress progress(0);
 
     const auto run = kalvisto::runBatch(EntryListBatch({ entryIn(folder, "a", "b.temp", "b") }), log,
-        kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo, &progress);
+        kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo, progress);
 
     EXPECT_TRUE(run.interrupted);
     EXPECT_EQ(log.lines, Lines {});

@@ -113,7 +113,7 @@ TEST_F(Flush, TheJournalIsOnTheMediumBeforeTheFirstRename)
     kalvisto::LineLog log;
 
     (void)kalvisto::runJournalledBatch(
-        kalvisto::EntryListBatch(std::move(entries)), log, &look, kalvisto::EntryOutcomes::Forget, title);
+        kalvisto::EntryListBatch(std::move(entries)), log, look, kalvisto::EntryOutcomes::Forget, title);
 
     EXPECT_EQ(log.lines, std::vector<std::string> {});
     EXPECT_TRUE(look.looked);

@@ -434,7 +434,7 @@ TEST(PowerCut, Batch)
     ::sync();
     FreezeAt freeze(cut.point);
     kalvisto::LineLog log;
-    (void)kalvisto::renommer(shiftByOne(cut.folder, cut.files), log, &freeze);
+    (void)kalvisto::renommer(shiftByOne(cut.folder, cut.files), log, freeze);
     EXPECT_EQ(log.lines, Lines {});
     if (cut.point == "finished")
         ::raise(SIGSTOP);

@@ -856,7 +856,7 @@ private:
         const kalvisto::PatternBatch batch(command);
         kalvisto::RenommeStep step;
         const Pressed pressed = pressRenomme(
-            "Renommer", batch, step, [&](kalvisto::MessageLog& log, kalvisto::BatchProgress* progress) {
+            "Renommer", batch, step, [&](kalvisto::MessageLog& log, kalvisto::BatchProgress& progress) {
                 return kalvisto::renommer(command, log, progress);
             });
         keepRenommeUndo(step, pressed);
@@ -873,7 +873,7 @@ private:
             work_.path(), renommeUndo_.files, plan, kalvisto::TemporaryBeside::OldName);
         kalvisto::RenommeStep step;
         const Pressed pressed = pressRenomme("Défaire (Renomme)", batch, step,
-            [&](kalvisto::MessageLog& log, kalvisto::BatchProgress* progress) {
+            [&](kalvisto::MessageLog& log, kalvisto::BatchProgress& progress) {
                 return kalvisto::defaire(renommeUndo_, log, progress);
             });
         checkUndo("Défaire (Renomme)", renommeMoves_, pressed);
@@ -899,7 +899,7 @@ private:
     {
         EXPECT_LE(batch.size(), 64U) << what << ": a range the fields never asked for";
         return press(what, batch, kalvisto::kPatternPhaseOne, kalvisto::kPatternPhaseTwo,
-            [&](kalvisto::MessageLog& log, kalvisto::BatchProgress* progress) {
+            [&](kalvisto::MessageLog& log, kalvisto::BatchProgress& progress) {
                 step = call(log, progress);
                 return step.run;
             });
@@ -1023,11 +1023,11 @@ private:
         const kalvisto::NumberingBatch batch(record, names);
         kalvisto::NumeroteStep step;
         const Pressed pressed = press("Numéroter la source", batch, kalvisto::kNumberingPhaseOne,
-            kalvisto::kNumberingPhaseTwo, [&](kalvisto::MessageLog& log, kalvisto::BatchProgress* progress) {
+            kalvisto::kNumberingPhaseTwo, [&](kalvisto::MessageLog& log, kalvisto::BatchProgress& progress) {
                 step = kalvisto::numeroter(record, names, log, progress);
                 return step.run;
             });
-        const auto attempted = static_cast<std::ptrdiff_t>(step.run.attempted);
+        const auto attempted = static_cast<std::ptrdiff_t>(step.run.kept);
         // The source keeps what a stop did not come to, for the next press to carry the series on.
         EXPECT_EQ(step.source,
             step.run.interrupted ? std::vector<std::string>(names.begin() + attempted, names.end())
@@ -1077,7 +1077,7 @@ private:
         const std::vector<std::string> before = sourceNames();
         kalvisto::NumeroteDefaireStep step;
         const Pressed pressed = press("Défaire (Numérote)", batch, kalvisto::kUndoPhaseOne,
-            kalvisto::kUndoPhaseTwo, [&](kalvisto::MessageLog& log, kalvisto::BatchProgress* progress) {
+            kalvisto::kUndoPhaseTwo, [&](kalvisto::MessageLog& log, kalvisto::BatchProgress& progress) {
                 step = kalvisto::numeroteDefaire(record_, regrets_, before, log, progress);
                 return step.run;
             });
@@ -1133,11 +1133,11 @@ private:
         pressed.before = placesOf(work_.path());
         for (const auto& [identity, place] : pressed.before)
             held_[identity].insert(place.path);
-        const kalvisto::BatchRun run = command(log, &progress);
+        const kalvisto::BatchRun run = command(log, progress);
         const bool stopped = stop < batch.size();
         EXPECT_EQ(run.interrupted, stopped) << what;
         pressed.expected
-            = replay(batch, phaseOne, phaseTwo, work_.path(), twin_.path(), fallback_, stop, run.attempted);
+            = replay(batch, phaseOne, phaseTwo, work_.path(), twin_.path(), fallback_, stop, run.kept);
         checkAfter(what, stopped, pressed.expected, log.lines);
         const Places after = placesOf(work_.path());
         pressed.moves = movesBetween(pressed.before, after);
@@ -1313,7 +1313,7 @@ TEST(Property, ADoubledSeparatorNamesTheFileOfAnEntryNotReached)
         kalvisto::testing::StopAfter progress(3, 1);
         kalvisto::LineLog log;
 
-        const kalvisto::NumeroteStep step = kalvisto::numeroter(record, source, log, &progress);
+        const kalvisto::NumeroteStep step = kalvisto::numeroter(record, source, log, progress);
 
         ASSERT_TRUE(step.regrets);
         EXPECT_EQ(step.regrets->names, std::vector<std::string> { "a" });
@@ -1323,7 +1323,7 @@ TEST(Property, ADoubledSeparatorNamesTheFileOfAnEntryNotReached)
         const Tree after = treeOf(work.path());
         EXPECT_EQ(after, (Tree { { "03x", "f:a" }, { "04x", "f:04x" }, { "b", "f:b" }, { "c", "f:c" } }));
         const Replay expected = replay(batch, kalvisto::kNumberingPhaseOne, kalvisto::kNumberingPhaseTwo,
-            work.path(), twin.path(), fallback, 3, step.run.attempted);
+            work.path(), twin.path(), fallback, 3, step.run.kept);
         EXPECT_EQ(expected.lines, Lines {});
         EXPECT_EQ(expected.givenBack, 2U);
         EXPECT_EQ(treeOf(twin.path()), after);
