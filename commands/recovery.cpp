@@ -40,6 +40,17 @@ private:
     std::unordered_map<std::string, FileStatus> statuses_;
 };
 
+// Whether a file of the entry's size whose modification time is not its mark's may still be the entry's file,
+// moved by the batch over a claim: some FAT drivers give the file renamed over an empty claim the claim's
+// time, and set any time asked of them back to the time now. Such a time is the batch's own (no older than
+// its start, give or take the two seconds of FAT's clock). Only where the file's number tells nothing across
+// a remount, as elsewhere renames keep their time; never for an empty file, which a claim would pass for.
+bool renamedOverClaim(const JournalContent& content, const EntryMarks& mark, const FileStatus& status)
+{
+    return !mark.identityKept && mark.size != 0
+        && status.modified >= content.startedAt - 2 * kFileClockSecond;
+}
+
 // Whether the file status shows is the entry's file by its marks. A journal without marks (its record lost)
 // takes any file for it, as the names and the phases alone must then decide.
 bool fits(const JournalContent& content, std::size_t index, const FileStatus& status)
@@ -49,7 +60,9 @@ bool fits(const JournalContent& content, std::size_t index, const FileStatus& st
     if (content.marks.empty())
         return true;
     const EntryMarks& mark = content.marks[index];
-    if (!mark.exists || status.size != mark.size || status.modified != mark.modified)
+    if (!mark.exists || status.size != mark.size)
+        return false;
+    if (status.modified != mark.modified && !renamedOverClaim(content, mark, status))
         return false;
     // The device number may change with a remount (a card in another reader); the file's number does not.
     return !mark.identityKept || !status.known || status.identity.file == mark.identity.file;
@@ -292,7 +305,10 @@ StartUpJournals findUnfinishedBatches(const std::string& folder)
     if (folder.empty())
         return found;
     const auto setAside = [&found](const std::string& path, std::string aside) {
-        found.setAside.push_back(aside.empty() ? path : std::move(aside));
+        if (aside.empty())
+            found.setAside.push_back(path);
+        else
+            found.setAside.push_back(std::move(aside));
     };
     for (const std::string& path : journalsIn(folder)) {
         const FileStatus status = statusOf(path);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -300,6 +302,50 @@ TEST(Recovery, AnEmptyClaimIsNeverTakenForTheFileAndGoes)
                     { moved ? "pic-003.jpg" : "IMG_0003.JPG", "the photo" } }));
             EXPECT_FALSE(state.exists("kalvisto"));
         }
+    }
+}
+
+// Where files have no lasting number, as on FAT, a file moved over a claim may come out with the claim's time
+// (some FAT drivers give it so): of the entry's size and of the batch's time, it is still the entry's file,
+// while the empty claim left by the cut is still nobody's, and the batch cut in the claim window is found.
+TEST(Recovery, AFileMovedOverAClaimIsFoundByItsSizeWhereItTookTheClaimsTime)
+{
+    for (const auto way : { kalvisto::RecoveryWay::Finish, kalvisto::RecoveryWay::GiveBack }) {
+        const bool finish = way == kalvisto::RecoveryWay::Finish;
+        SCOPED_TRACE(finish ? "finished" : "given back");
+        const TempFolder state;
+        const kalvisto::testing::ScopedEnvironment stateFolder("XDG_STATE_HOME", state.path());
+        const TempFolder folder;
+        const auto taken = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const std::string name : { "IMG_0001.JPG", "IMG_0002.JPG" }) {
+            folder.write(name, "photo " + name);
+            std::filesystem::last_write_time(folder.at(name), taken);
+        }
+        const kalvisto::EntryListBatch batch(
+            { { folder.at("IMG_0001.JPG"), folder.at("pic-001.jpg.temp"), folder.at("pic-001.jpg") },
+                { folder.at("IMG_0002.JPG"), folder.at("pic-002.jpg.temp"), folder.at("pic-002.jpg") } });
+        std::vector<kalvisto::EntryMarks> marks = kalvisto::marksOf(batch);
+        for (kalvisto::EntryMarks& mark : marks)
+            mark.identityKept = false;
+        state.write("kalvisto/batch-1-0.journal",
+            kalvisto::encodeJournalStart({ kalvisto::CommandKind::PatternRenaming, folder.path(), "" }, batch,
+                marks, kalvisto::fileClockNow()));
+        ASSERT_TRUE(
+            kalvisto::renameWithoutReplacing(folder.at("IMG_0001.JPG"), folder.at("pic-001.jpg.temp")));
+        std::filesystem::last_write_time(
+            folder.at("pic-001.jpg.temp"), std::filesystem::file_time_type::clock::now());
+        folder.write("pic-002.jpg.temp", "");
+
+        kalvisto::StartUpJournals found = kalvisto::findUnfinishedBatches(state.at("kalvisto"));
+        ASSERT_EQ(found.unfinished.size(), 1U);
+        kalvisto::LineLog log;
+        kalvisto::recoverAndForget(found.unfinished[0], way, log);
+        EXPECT_EQ(log.lines, std::vector<std::string> {});
+        EXPECT_EQ(filesOf(folder),
+            (std::map<std::string, std::string> {
+                { finish ? "pic-001.jpg" : "IMG_0001.JPG", "photo IMG_0001.JPG" },
+                { finish ? "pic-002.jpg" : "IMG_0002.JPG", "photo IMG_0002.JPG" } }));
+        EXPECT_FALSE(state.exists("kalvisto"));
     }
 }
 
