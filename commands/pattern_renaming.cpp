@@ -180,6 +180,9 @@ RenommeStep defaire(const RenommeUndo& undo, MessageLog& log, BatchProgress& pro
     step.run = std::move(given.run);
     if (step.run.interrupted && !step.run.notStarted)
         log.appendLine(interruptedLine(step.run));
+    // A file whose two names are one (a range renamed onto itself) has nothing for the next press to do:
+    // keeping it would leave "Défaire" enabled over files it can only leave as they are.
+    std::erase_if(given.givenBack, [](const RenamedFile& file) { return file.oldName == file.newName; });
     if (!given.givenBack.empty()) {
         RenommeUndo next { undo.command, std::move(given.givenBack) };
         invertPatternRenaming(next.command);
