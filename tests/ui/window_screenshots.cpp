@@ -195,10 +195,10 @@ int saveSourceMenu(const QString& folder)
     return shot.save(QDir(folder).filePath(QStringLiteral("source-menu.png"))) ? 0 : 1;
 }
 
-// Page "Numérote" after the numbering of a holiday from a camera that writes a raw file beside each JPEG,
-// with the sidecars a raw converter left, "Numéroter aussi les fichiers compagnons" on: each raw and sidecar
-// took its picture's number. The portrait among them was stored on its side with an EXIF orientation, and
-// the preview shows it upright.
+// Page "Numérote" with a holiday from a camera that writes a raw file beside each JPEG, with the sidecars a
+// raw converter left, its JPEGs in the source and "Numéroter aussi les fichiers compagnons" on: the page
+// "Aperçu" shows each raw and sidecar under its picture with the number it will take. The portrait among them
+// was stored on its side with an EXIF orientation, and the preview shows it upright.
 int saveCompanions(const QString& folder)
 {
     TForm1 window;
@@ -227,13 +227,16 @@ int saveCompanions(const QString& folder)
     for (const char* stem : stems)
         clickRow(window.FileListBox1, std::string(stem) + ".JPG", Qt::ControlModifier);
     window.ButtonAjouterSelection->click();
+    clickRow(window.FileListBox1, "IMG_4503.JPG");
+    if (!window.Image1->hasPicture() || window.Image1->pictureSize() != QSize(600, 800))
+        return 1;
     fillNumerote(window, "Vacances-", "1", 3, ".jpg");
     window.MenuItemCompagnons->setChecked(true);
-    window.ButtonNumerote->click();
-    if (window.FileListBox1->count() != 12 || window.FileListBox1->nameAt(0) != "Vacances-001.CR2")
-        return 1;
-    clickRow(window.FileListBox1, "Vacances-003.jpg");
-    if (!window.Image1->hasPicture() || window.Image1->pictureSize() != QSize(600, 800))
+    kalvisto::showPage(window.NotebookNumerote, QStringLiteral("Aperçu"));
+    QTest::qWait(100);
+    for (int waited = 0; !window.apercuFeed->upToDate() && waited < 100; ++waited)
+        QTest::qWait(50);
+    if (!window.apercuFeed->upToDate() || window.PageNumeroteApercu->model->rowCount() != 12)
         return 1;
     return saveGrab(window, folder, "companions.png") ? 0 : 1;
 }
