@@ -117,7 +117,7 @@ std::string Preview::causeAt(std::uint64_t index) const
 
 std::shared_ptr<const Preview> previewNumerote(const NumeroteFields& fields,
     std::shared_ptr<const std::vector<std::string>> source,
-    std::shared_ptr<const std::vector<std::string>> companionsFrom, PathFacts& facts)
+    const std::shared_ptr<const std::vector<std::string>>& companionsFrom, PathFacts& facts)
 {
     auto preview = std::make_shared<Preview>();
     preview->numbering = true;

@@ -80,7 +80,7 @@ public:
 // folder's names, each entry followed by the companions it brings (planNumbering).
 [[nodiscard]] std::shared_ptr<const Preview> previewNumerote(const NumeroteFields& fields,
     std::shared_ptr<const std::vector<std::string>> source,
-    std::shared_ptr<const std::vector<std::string>> companionsFrom, PathFacts& facts);
+    const std::shared_ptr<const std::vector<std::string>>& companionsFrom, PathFacts& facts);
 
 // What "Renommer" would do with fields, in the folders facts tells of.
 [[nodiscard]] std::shared_ptr<const Preview> previewRenommer(const RenommerFields& fields, PathFacts& facts);

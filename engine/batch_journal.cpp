@@ -92,7 +92,7 @@ BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, BatchProgress& 
         return run;
     }
     JournalledProgress journalled(progress, *journal);
-    const BatchRun run = runBatch(batch, log, phaseOne, phaseTwo, journalled, outcomes);
+    BatchRun run = runBatch(batch, log, phaseOne, phaseTwo, journalled, outcomes);
     if (run.stranded == 0) {
         journal->finish();
     } else {

@@ -429,7 +429,6 @@ std::optional<JournalContent> decodeJournal(std::string_view bytes)
         if (kind == kMarksRecord && !marksSeen && !content.phaseOneOver) {
             if (!decodeMarks(payload, content))
                 return std::nullopt;
-            marksSeen = true;
         } else if (!decodePhaseOneOver(payload, content)) {
             return std::nullopt;
         }

@@ -39,7 +39,7 @@ protected:
     void closeEvent(QCloseEvent* event) override
     {
         // Past the message box's own handling, which would take the close for a click of its escape button.
-        QDialog::closeEvent(event);
+        QDialog::closeEvent(event); // NOLINT(bugprone-parent-virtual-call): on purpose, see above
     }
 };
 
