@@ -2,6 +2,7 @@
 // gives the list its new order in one step: emptied and filled again, which also leaves no entry selected.
 #include "source_order.h"
 
+#include "engine/file_system.h"
 #include "engine/names.h"
 #include "photo_date/photo_date.h"
 
@@ -44,8 +45,17 @@ std::optional<TakenMoment> momentOf(const std::string& filePath)
 {
     if (const auto taken = readPhotoDate(filePath))
         return TakenMoment { *taken, false };
+#if defined(_WIN32)
+    // A path built there from narrow text is read in the ANSI code page, which cannot name every file.
+    std::wstring wide;
+    if (!toUtf16(filePath, wide))
+        return std::nullopt;
+    const std::filesystem::path systemPath(wide);
+#else
+    const std::filesystem::path systemPath(filePath);
+#endif
     std::error_code failed;
-    const auto written = std::filesystem::last_write_time(std::filesystem::path(filePath), failed);
+    const auto written = std::filesystem::last_write_time(systemPath, failed);
     if (failed)
         return std::nullopt;
     const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -8,13 +8,20 @@
 #include <ctime>
 #include <exception>
 #include <exiv2/exiv2.hpp>
-#include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <string_view>
+
+#if defined(_WIN32)
+#include "engine/file_system.h"
+
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 // exiv2 0.27 hands its images and their input over as std::auto_ptr, which C++17 deprecates; that is its
 // interface and there is no other, so the warning is silenced for this file's uses of it.
@@ -87,6 +94,29 @@ std::int64_t daysFromCivil(std::int64_t year, int month, int day)
 // if that clock were UTC). Around a change of the clocks the zone's offset after the change is taken.
 std::int64_t localOffsetAt(std::int64_t wallSeconds)
 {
+#if defined(_WIN32)
+    // The zone's rules of the year of the moment, changes of the clocks included, as Windows keeps them.
+    const auto offsetAt = [](std::int64_t moment) -> std::int64_t {
+        constexpr std::int64_t kFrom1601 = 11644473600; // seconds from 1601-01-01, where FILETIME counts
+        constexpr std::int64_t kTicks = 10000000; // of 100 ns in a second
+        if (moment < -kFrom1601 || moment > std::numeric_limits<std::int64_t>::max() / kTicks - kFrom1601)
+            return 0;
+        const auto ticks = static_cast<std::uint64_t>((moment + kFrom1601) * kTicks);
+        FILETIME utcTime { static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32) };
+        SYSTEMTIME utc {};
+        SYSTEMTIME local {};
+        FILETIME localTime {};
+        DYNAMIC_TIME_ZONE_INFORMATION zone {};
+        if (GetDynamicTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID
+            || !FileTimeToSystemTime(&utcTime, &utc)
+            || !SystemTimeToTzSpecificLocalTimeEx(&zone, &utc, &local)
+            || !SystemTimeToFileTime(&local, &localTime))
+            return 0;
+        const std::uint64_t localTicks
+            = (static_cast<std::uint64_t>(localTime.dwHighDateTime) << 32) | localTime.dwLowDateTime;
+        return (static_cast<std::int64_t>(localTicks) - static_cast<std::int64_t>(ticks)) / kTicks;
+    };
+#else
     const auto offsetAt = [](std::int64_t moment) -> std::int64_t {
         const auto asTime = static_cast<std::time_t>(moment);
         std::tm local {};
@@ -94,6 +124,7 @@ std::int64_t localOffsetAt(std::int64_t wallSeconds)
             return 0;
         return local.tm_gmtoff;
     };
+#endif
     const std::int64_t first = offsetAt(wallSeconds);
     const std::int64_t second = offsetAt(wallSeconds - first);
     return second;
@@ -267,7 +298,15 @@ std::optional<PhotoDate> readWholeFile(const std::string& path)
     try {
         // A FileIo of its own rather than ImageFactory::open(path), which would take a name beginning
         // with "http:" or "data:" for an address to fetch or a picture to decode.
+#if defined(_WIN32)
+        // exiv2's narrow names are read in the ANSI code page there, which cannot name every file.
+        std::wstring wide;
+        if (!toUtf16(path, wide))
+            return std::nullopt;
+        auto image = openImage(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(wide)));
+#else
         auto image = openImage(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(path)));
+#endif
         if (image.get() == nullptr)
             return std::nullopt;
         image->readMetadata();
@@ -323,9 +362,38 @@ std::optional<PhotoDate> photoDateOf(
 std::optional<PhotoDate> readPhotoDate(const std::string& path)
 {
     // The start of the file is read in one call, which is all the metadata of nearly every JPEG file
-    // needs; exiv2 reading the file itself opens it three times and reads it in small steps. Opened without
-    // waiting, and only read when it is a regular file: a fifo put in a picture's place would block the
-    // read for ever.
+    // needs; exiv2 reading the file itself opens it three times and reads it in small steps.
+    const auto start = std::make_unique_for_overwrite<std::uint8_t[]>(kStartBytes);
+    std::size_t size = 0;
+    std::uint64_t fileSize = 0;
+#if defined(_WIN32)
+    // Through the wide call, and shared for every other use, a rename or a removal included, so that the read
+    // is in nobody's way. A folder does not open without backup semantics; only a file on a disk is read.
+    std::wstring wide;
+    if (!toUtf16(path, wide))
+        return std::nullopt;
+    HANDLE file
+        = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    LARGE_INTEGER length {};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &length)) {
+        CloseHandle(file);
+        return std::nullopt;
+    }
+    fileSize = static_cast<std::uint64_t>(length.QuadPart);
+    while (size < kStartBytes) {
+        DWORD got = 0;
+        if (!ReadFile(file, start.get() + size, static_cast<DWORD>(kStartBytes - size), &got, nullptr)
+            || got == 0)
+            break;
+        size += got;
+    }
+    CloseHandle(file);
+#else
+    // Opened without waiting, and only read when it is a regular file: a fifo put in a picture's place would
+    // block the read for ever.
     const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file < 0)
         return std::nullopt;
@@ -334,8 +402,7 @@ std::optional<PhotoDate> readPhotoDate(const std::string& path)
         ::close(file);
         return std::nullopt;
     }
-    const auto start = std::make_unique_for_overwrite<std::uint8_t[]>(kStartBytes);
-    std::size_t size = 0;
+    fileSize = static_cast<std::uint64_t>(status.st_size);
     while (size < kStartBytes) {
         const ssize_t got = ::read(file, start.get() + size, kStartBytes - size);
         if (got < 0 && errno == EINTR)
@@ -345,7 +412,8 @@ std::optional<PhotoDate> readPhotoDate(const std::string& path)
         size += static_cast<std::size_t>(got);
     }
     ::close(file);
-    const bool whole = size < kStartBytes || static_cast<std::uint64_t>(status.st_size) <= size;
+#endif
+    const bool whole = size < kStartBytes || fileSize <= size;
     const StartRead read = readStart(start.get(), size, whole ? FileBytes::Whole : FileBytes::Start);
     if (read.wholeFileNeeded)
         return readWholeFile(path);

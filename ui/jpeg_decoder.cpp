@@ -21,14 +21,9 @@
 #include <vector>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
+#include "engine/file_system.h"
+
 #include <share.h>
-#include <windows.h>
 #endif
 
 // jpeglib.h uses FILE and size_t without declaring them, so it comes after <cstdio> and <cstddef>.
@@ -66,13 +61,9 @@ std::FILE* openForReading(const std::string& path)
 {
 #ifdef _WIN32
     // Other programs may go on reading the file while it is open here, but not write it.
-    const int utf8Length = static_cast<int>(path.size());
-    const int wideLength
-        = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), utf8Length, nullptr, 0);
-    if (wideLength <= 0)
+    std::wstring wide;
+    if (!toUtf16(path, wide))
         return nullptr;
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), utf8Length, wide.data(), wideLength);
     return _wfsopen(wide.c_str(), L"rb", _SH_DENYWR);
 #else
     return std::fopen(path.c_str(), "rb");

@@ -622,7 +622,7 @@ void TForm1::keepForUndo(const TRegretsNumerote& record, Regrets regrets, bool c
 void TForm1::DirectoryEdit1AcceptDirectory([[maybe_unused]] QObject* Sender, QString& Value)
 {
     workingFolder_ = folderBytes(Value);
-    MemoDossier->setPlainText(shownText(workingFolder_));
+    MemoDossier->setPlainText(shownPath(workingFolder_));
     FileListBox1->setListedFolder(workingFolder_);
     FileListBoxSelection->empty();
 }

@@ -10,7 +10,6 @@
 #include "ui/working_folder.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -73,13 +72,12 @@ void askAboutCutBatches(TForm1& window, const std::string& journals, RecoveryAsk
         tell = tellWithDialog;
     StartUpJournals found = findUnfinishedBatches(journals);
     for (const std::string& aside : found.setAside)
-        tell(&window,
-            shownText(texts::kJournalSetAside) + QFile::decodeName(QByteArray::fromStdString(aside)));
+        tell(&window, shownText(texts::kJournalSetAside) + shownPath(aside));
     for (UnfinishedBatch& batch : found.unfinished) {
         const JournalTitle& title = batch.content.title;
         const QString text = shownText(texts::kRecoveryIntro) + QStringLiteral("\n\n")
-            + shownText(texts::kRecoveryFolder) + QFile::decodeName(QByteArray::fromStdString(title.folder))
-            + QStringLiteral("\n") + shownText(texts::kRecoveryCommand) + shownText(title.description);
+            + shownText(texts::kRecoveryFolder) + shownPath(title.folder) + QStringLiteral("\n")
+            + shownText(texts::kRecoveryCommand) + shownText(title.description);
         const RecoveryAnswer answer = ask(&window, text);
         if (answer == RecoveryAnswer::Later)
             continue;

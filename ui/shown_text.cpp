@@ -3,6 +3,7 @@
 #include "ui/shown_text.h"
 
 #include <QByteArrayView>
+#include <QDir>
 
 #include <cstddef>
 
@@ -79,6 +80,11 @@ QString shownText(std::string_view bytes)
     }
     flushRun();
     return shown;
+}
+
+QString shownPath(std::string_view bytes)
+{
+    return QDir::toNativeSeparators(shownText(bytes));
 }
 
 } // namespace kalvisto

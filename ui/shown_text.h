@@ -13,4 +13,8 @@ namespace kalvisto {
 // stays legible and two different names never show the same replacement character.
 [[nodiscard]] QString shownText(std::string_view bytes);
 
+// A path shown as the platform writes it (backslashes on Windows, whatever separators the bytes hold); the
+// bytes the engine uses stay as they are.
+[[nodiscard]] QString shownPath(std::string_view bytes);
+
 } // namespace kalvisto
