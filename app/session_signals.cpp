@@ -3,11 +3,17 @@
 
 #include "ui/texts.h"
 
+#include <QAbstractNativeEventFilter>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <QByteArray>
+
+#include <windows.h>
+#else
 #include <cerrno>
 #include <csignal>
 #endif
@@ -16,7 +22,34 @@ namespace kalvisto {
 
 namespace {
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+// The Windows side of a logout or a shutdown: the system asks each window whether the session may end
+// (WM_QUERYENDSESSION), then tells it that it ends (WM_ENDSESSION). Asked while a batch runs, the program
+// stops the batch as a signal does on the other systems, and asks the session to wait: once the batch is over
+// the program ends, and the session with it. Outside a batch, Qt answers as it always does. A session ended
+// all the same (the user chose to end it at once) may end the program at any moment: its journal is what the
+// next start recovers.
+class SessionEndFilter final : public QAbstractNativeEventFilter {
+public:
+    explicit SessionEndFilter(StopRequest& stop)
+        : stop_(stop)
+    {
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override
+    {
+        if (eventType != "windows_generic_MSG"
+            || static_cast<const MSG*>(message)->message != WM_QUERYENDSESSION
+            || !stop_.requestWhileRunning(StopRequest::Why::SessionEnds))
+            return false;
+        *result = FALSE;
+        return true;
+    }
+
+private:
+    StopRequest& stop_;
+};
+#else
 // What the signal handlers reach: a handler takes no argument. Set while the program lives.
 StopRequest* watched = nullptr;
 
@@ -42,7 +75,10 @@ extern "C" void onSessionSignal(int signal)
 Program::Program(int& argc, char** argv)
     : QApplication(argc, argv)
 {
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    sessionEnd_ = std::make_unique<SessionEndFilter>(stop_);
+    installNativeEventFilter(sessionEnd_.get());
+#else
     watched = &stop_;
     struct sigaction action { };
     action.sa_handler = onSessionSignal;
@@ -55,7 +91,9 @@ Program::Program(int& argc, char** argv)
 
 Program::~Program()
 {
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    removeNativeEventFilter(sessionEnd_.get());
+#else
     struct sigaction plain { };
     plain.sa_handler = SIG_DFL;
     sigemptyset(&plain.sa_mask);

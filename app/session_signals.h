@@ -3,6 +3,8 @@
 // "Interrompre": phase one stops, phase two finishes or gives back what was attempted. Outside a batch they
 // end the program at once, as they always did. A display lost during a batch asks the same stop.
 //
+// On Windows the session's end (WM_QUERYENDSESSION during a batch) asks the same stop as SIGTERM.
+//
 // Either way the program ends in one place: once the handler that ran the batch is back, before Qt handles
 // another event. After a signal the event loop ends and the program with status 0; after a lost display the
 // program says why on its standard error and ends at once with status 1, the status Qt's X11 platform gives
@@ -15,6 +17,10 @@
 #include "ui/batch_progress.h"
 
 #include <QApplication>
+
+#include <memory>
+
+class QAbstractNativeEventFilter;
 
 namespace kalvisto {
 
@@ -41,6 +47,8 @@ private:
 
     StopRequest stop_;
     int depth_ = 0;
+    // Where the session's end reaches the program on Windows; none elsewhere.
+    std::unique_ptr<QAbstractNativeEventFilter> sessionEnd_;
 };
 
 } // namespace kalvisto

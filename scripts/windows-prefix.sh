@@ -113,16 +113,25 @@ fetch_source() { # package version
     fetched=$(find "$fetched" -mindepth 1 -maxdepth 1 -type d | head -n 1)
 }
 
-# A prefix is built into a folder of its own, renamed to its final name only once whole, so that a cut run is
-# never taken for a built one.
-prepare() { # final; prints the folder to build into
-    rm -rf "$1.part" "$cache/work"
-    mkdir -p "$1.part" "$cache/work"
-    echo "$1.part"
+# A prefix is built where it stays (the CMake files of exiv2 hold the absolute path of the expat it links),
+# marked as unfinished until it is whole, so that a cut run is never taken for a built one; its build trees
+# go beside it, into <prefix>.work. One run at a time builds a given prefix: another waits for it, then uses
+# what it built.
+built() { # folder
+    [ -d "$1" ] && [ ! -e "$1/.unfinished" ]
 }
-finish() { # final
-    mv "$1.part" "$1"
-    rm -rf "$cache/work"
+wait_for_others() { # folder
+    exec {prefix_lock}>"$1.lock"
+    flock "$prefix_lock"
+}
+prepare() { # folder
+    rm -rf "$1" "$1.work"
+    mkdir -p "$1" "$1.work"
+    touch "$1/.unfinished"
+}
+finish() { # folder
+    rm -f "$1/.unfinished"
+    rm -rf "$1.work"
 }
 
 # Debian's record of who holds the rights to a source and under which licences, bundled parts included, kept
@@ -140,11 +149,12 @@ windows_prefix_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev qt6-base-
 windows_libraries_prefix() {
     windows_libraries=$cache/libraries-$(key_of "$jpeg_version" "$expat_version" "$exiv2_version" \
         "$(declare -f build_libraries cross_cmake cross_build)")
-    if [ -d "$windows_libraries" ]; then
+    wait_for_others "$windows_libraries"
+    if built "$windows_libraries"; then
         echo "-- libjpeg-turbo, expat and exiv2 for Windows: reused from $windows_libraries"
         return
     fi
-    local fetched jpeg_source expat_source exiv2_source part
+    local fetched jpeg_source expat_source exiv2_source
     fetch_source libjpeg-turbo "$jpeg_version"
     jpeg_source=$fetched
     fetch_source expat "$expat_version"
@@ -153,11 +163,11 @@ windows_libraries_prefix() {
     exiv2_source=$fetched
     remove_source_list
     timing "fetching the sources of libjpeg-turbo, expat and exiv2"
-    part=$(prepare "$windows_libraries")
-    copy_copyright "$jpeg_source" libjpeg-turbo "$part"
-    copy_copyright "$expat_source" expat "$part"
-    copy_copyright "$exiv2_source" exiv2 "$part"
-    build_libraries "$jpeg_source" "$expat_source/expat" "$exiv2_source" "$part" "$cache/work"
+    prepare "$windows_libraries"
+    copy_copyright "$jpeg_source" libjpeg-turbo "$windows_libraries"
+    copy_copyright "$expat_source" expat "$windows_libraries"
+    copy_copyright "$exiv2_source" exiv2 "$windows_libraries"
+    build_libraries "$jpeg_source" "$expat_source/expat" "$exiv2_source" "$windows_libraries" "$windows_libraries.work"
     finish "$windows_libraries"
     timing "building libjpeg-turbo, expat and exiv2 for Windows"
 }
@@ -176,18 +186,19 @@ windows_qt_prefix() {
         exit 1
     fi
     windows_qt_folder
-    if [ -d "$windows_qt" ]; then
+    wait_for_others "$windows_qt"
+    if built "$windows_qt"; then
         echo "-- Qt for Windows: reused from $windows_qt"
         return
     fi
-    local fetched qt_source part
+    local fetched qt_source
     fetch_source qt6-base "$qt_version"
     qt_source=$fetched
     remove_source_list
     timing "fetching the source of Qt"
-    part=$(prepare "$windows_qt")
-    copy_copyright "$qt_source" qt "$part"
-    build_qt "$qt_source" "$part" "$cache/work/qt"
+    prepare "$windows_qt"
+    copy_copyright "$qt_source" qt "$windows_qt"
+    build_qt "$qt_source" "$windows_qt" "$windows_qt.work"
     finish "$windows_qt"
     timing "building Qt for Windows"
 }

@@ -86,7 +86,7 @@ timing "cross-building"
 
 # The window and the program for Windows.
 windows_qt_folder
-if [ -d "$windows_qt" ]; then
+if built "$windows_qt"; then
     cmake -S . -B "$build-window" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -19,6 +19,8 @@
 #include <utility>
 
 #ifdef _WIN32
+#include "engine/file_system.h"
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -33,38 +35,14 @@ namespace kalvisto {
 
 #ifdef _WIN32
 
-namespace {
-
-std::wstring widened(const std::string& utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int size = static_cast<int>(utf8.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
-    return wide;
-}
-
-std::string narrowed(const wchar_t* wide)
-{
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1)
-        return {};
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), length, nullptr, nullptr);
-    utf8.pop_back();
-    return utf8;
-}
-
-} // namespace
-
 std::vector<std::string> readFolderFiles(const std::string& folder)
 {
     std::vector<std::string> files;
     if (folder.empty())
         return files;
-    std::wstring pattern = widened(folder);
+    std::wstring pattern;
+    if (!toUtf16(folder, pattern))
+        return files;
     if (pattern.back() != L'\\' && pattern.back() != L'/')
         pattern.push_back(L'\\');
     pattern.push_back(L'*');
@@ -75,9 +53,13 @@ std::vector<std::string> readFolderFiles(const std::string& folder)
         return files;
     // The directory mark also covers ".", ".." and links to folders; the shell hides the other two kinds.
     constexpr DWORD kSkipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    // A name that is not UTF-16 (a lone surrogate) has no UTF-8 to be renamed by, and is not listed.
     do {
-        if ((entry.dwFileAttributes & kSkipped) == 0)
-            files.push_back(narrowed(entry.cFileName));
+        if ((entry.dwFileAttributes & kSkipped) != 0)
+            continue;
+        std::string name = toUtf8(entry.cFileName);
+        if (!name.empty())
+            files.push_back(std::move(name));
     } while (FindNextFileW(search, &entry));
     FindClose(search);
     return files;

@@ -54,7 +54,9 @@ void setWritten(
 {
     const auto when = std::chrono::file_clock::from_sys(
         std::chrono::sys_seconds(std::chrono::seconds(secondsSinceEpoch)));
-    std::filesystem::last_write_time(folder.at(name), when);
+    // Read as UTF-8, which a path made from a narrow string is not on Windows.
+    const std::string file = folder.at(name);
+    std::filesystem::last_write_time(std::filesystem::path(std::u8string(file.begin(), file.end())), when);
 }
 
 // Two devices on one trip: the camera names its files DSC_*, keeps no offset and stands on the computer's
@@ -99,11 +101,14 @@ TEST_F(TwoDevices, SortedByDateTakenInTheOrderTheyWereTaken)
 TEST(SortByDateTaken, FilesWithoutADateTakeTheirModificationTime)
 {
     kalvisto::testing::TempFolder folder;
+    // Two of the names are outside Windows-1252, which narrow paths on Windows could not reach.
+    const std::string a = "a été Ελλάδα.jpg";
+    const std::string noExif = "sans EXIF Ελλάδα.jpg";
     // 2024-07-14 10:30 UTC and 11:30 UTC.
-    folder.write("a.jpg", jpegTaken("2024:07:14 12:30:00", "", "+02:00"));
+    folder.write(a, jpegTaken("2024:07:14 12:30:00", "", "+02:00"));
     folder.write("b.jpg", jpegTaken("2024:07:14 13:30:00", "", "+02:00"));
-    folder.write("no-exif.jpg", jpegFile());
-    setWritten(folder, "no-exif.jpg", 1720953000 + 1800);
+    folder.write(noExif, jpegFile());
+    setWritten(folder, noExif, 1720953000 + 1800);
     std::string damaged = kalvisto::testing::exifBlock({ "2024:07:14 12:30:00", "", "+02:00" });
     damaged[0] = 'X';
     folder.write("damaged.jpg", jpegFile(damaged));
@@ -111,13 +116,12 @@ TEST(SortByDateTaken, FilesWithoutADateTakeTheirModificationTime)
     folder.write("notes.txt", "2024:07:14 12:30:00");
     setWritten(folder, "notes.txt", 1720953000 + 7200);
 
-    auto source
-        = listOf({ "missing.jpg", "notes.txt", "b.jpg", "no-exif.jpg", "a.jpg", "damaged.jpg", "b.jpg" });
+    auto source = listOf({ "missing.jpg", "notes.txt", "b.jpg", noExif, a, "damaged.jpg", "b.jpg" });
     EXPECT_EQ(kalvisto::sortByDateTaken(source, folder.path(), nullptr), kalvisto::SortOutcome::Sorted);
     // A name twice stays twice; a file that is not there goes last.
     EXPECT_EQ(namesOf(source),
         (std::vector<std::string> {
-            "damaged.jpg", "a.jpg", "no-exif.jpg", "b.jpg", "b.jpg", "notes.txt", "missing.jpg" }));
+            "damaged.jpg", a, noExif, "b.jpg", "b.jpg", "notes.txt", "missing.jpg" }));
 }
 
 // A burst: a camera that writes no fractions of a second gives many pictures one moment. Far more of them

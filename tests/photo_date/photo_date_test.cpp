@@ -150,10 +150,12 @@ TEST(ReadPhotoDate, ReadsFilesOfEveryKindAndNothingFromDamagedOnes)
         { "text", "2024:07:14 12:30:00", "none" },
     };
     kalvisto::testing::TempFolder folder;
+    // A name outside Windows-1252, which a narrow path on Windows could not reach.
+    const std::string name = "été Ελλάδα";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        folder.write("picture", c.bytes);
-        EXPECT_EQ(shown(kalvisto::readPhotoDate(folder.at("picture"))), c.expected);
+        folder.write(name, c.bytes);
+        EXPECT_EQ(shown(kalvisto::readPhotoDate(folder.at(name))), c.expected);
         const auto* data = reinterpret_cast<const std::uint8_t*>(c.bytes.data());
         EXPECT_EQ(shown(kalvisto::readPhotoDate(data, c.bytes.size())), c.expected);
     }
