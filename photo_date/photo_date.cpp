@@ -95,7 +95,7 @@ std::int64_t daysFromCivil(std::int64_t year, int month, int day)
 std::int64_t localOffsetAt(std::int64_t wallSeconds)
 {
 #if defined(_WIN32)
-    // The zone's rules of the year of the moment, changes of the clocks included, as Windows keeps them.
+    // The system's zone and its changes of the clocks, as Windows keeps them.
     const auto offsetAt = [](std::int64_t moment) -> std::int64_t {
         constexpr std::int64_t kFrom1601 = 11644473600; // seconds from 1601-01-01, where FILETIME counts
         constexpr std::int64_t kTicks = 10000000; // of 100 ns in a second
@@ -106,10 +106,7 @@ std::int64_t localOffsetAt(std::int64_t wallSeconds)
         SYSTEMTIME utc {};
         SYSTEMTIME local {};
         FILETIME localTime {};
-        DYNAMIC_TIME_ZONE_INFORMATION zone {};
-        if (GetDynamicTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID
-            || !FileTimeToSystemTime(&utcTime, &utc)
-            || !SystemTimeToTzSpecificLocalTimeEx(&zone, &utc, &local)
+        if (!FileTimeToSystemTime(&utcTime, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)
             || !SystemTimeToFileTime(&local, &localTime))
             return 0;
         const std::uint64_t localTicks
