@@ -16,6 +16,9 @@
 #if defined(_WIN32)
 #include "engine/file_system.h"
 
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <fcntl.h>
