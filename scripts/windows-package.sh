@@ -23,13 +23,15 @@ timing() {
 }
 source scripts/windows-prefix.sh
 
-# The program for Windows, stripped, in $build/kalvisto.exe.
+# The program for Windows, stripped, in $build/kalvisto.exe. Warnings are not errors here, as in the Debian
+# package: GCC 12 at -O3 warns of overlaps in std::string that cannot happen (-Wrestrict), and the test
+# command is where warnings fail the build.
 build_program() {
     cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_CROSSCOMPILING_EMULATOR= \
         -DCMAKE_BUILD_TYPE=Release -DKALVISTO_WINDOWS_PREFIXES="$windows_qt;$windows_libraries" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-        -DKALVISTO_BUILD_TESTS=OFF -DKALVISTO_WERROR=ON
-    cmake --build "$build" --target kalvisto -j "$jobs"
+        -DKALVISTO_BUILD_TESTS=OFF
+    nice -n 10 cmake --build "$build" --target kalvisto -j "$jobs"
     "$triplet-strip" -o "$build/kalvisto.exe" "$build/app/kalvisto.exe"
     # Only Windows's own DLLs, those Wine provides as well: anything else would have to travel with the exe.
     local imported dll
