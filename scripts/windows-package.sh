@@ -30,7 +30,7 @@ build_program() {
     cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_CROSSCOMPILING_EMULATOR= \
         -DCMAKE_BUILD_TYPE=Release -DKALVISTO_WINDOWS_PREFIXES="$windows_qt;$windows_libraries" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-        -DKALVISTO_BUILD_TESTS=OFF
+        -DKALVISTO_BUILD_TESTS=OFF -DKALVISTO_WERROR=OFF
     nice -n 10 cmake --build "$build" --target kalvisto -j "$jobs"
     "$triplet-strip" -o "$build/kalvisto.exe" "$build/app/kalvisto.exe"
     # Only Windows's own DLLs, those Wine provides as well: anything else would have to travel with the exe.
