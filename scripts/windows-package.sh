@@ -23,7 +23,7 @@ timing() {
 }
 source scripts/windows-prefix.sh
 
-# The program for Windows, stripped, in $build/kalvisto.exe. Warnings are not errors here, as in the Debian
+# The program for Windows, stripped, in $build/stripped/kalvisto.exe. Warnings are not errors here, as in the Debian
 # package: GCC 12 at -O3 warns of overlaps in std::string that cannot happen (-Wrestrict), and the test
 # command is where warnings fail the build.
 build_program() {
@@ -32,10 +32,12 @@ build_program() {
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DKALVISTO_BUILD_TESTS=OFF -DKALVISTO_WERROR=OFF
     nice -n 10 cmake --build "$build" --target kalvisto -j "$jobs"
-    "$triplet-strip" -o "$build/kalvisto.exe" "$build/app/kalvisto.exe"
+    # qt_standard_project_setup puts the programs of a Windows build at the top of the build tree.
+    mkdir -p "$build/stripped"
+    "$triplet-strip" -o "$build/stripped/kalvisto.exe" "$build/kalvisto.exe"
     # Only Windows's own DLLs, those Wine provides as well: anything else would have to travel with the exe.
     local imported dll
-    imported=$("$triplet-objdump" -p "$build/kalvisto.exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort)
+    imported=$("$triplet-objdump" -p "$build/stripped/kalvisto.exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort)
     echo "-- kalvisto.exe imports: $(echo $imported)"
     for dll in $imported; do
         if [ ! -f "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/$dll" ]; then
@@ -52,7 +54,7 @@ make_zip() { # version
     local folder=build/pkg/$name
     rm -rf "$folder" "build/pkg/$name.zip"
     mkdir -p "$folder/licences"
-    cp "$build/kalvisto.exe" "$folder/"
+    cp "$build/stripped/kalvisto.exe" "$folder/"
     cp LICENSE "$folder/LICENSE.txt"
     cp packaging/windows/README.txt "$folder/README.txt"
     cp "$windows_qt"/licences/* "$windows_libraries"/licences/* "$folder/licences/"
@@ -85,7 +87,7 @@ main() {
     build_program
     make_zip "$version"
     timing "building kalvisto.exe and its zip"
-    echo "-- kalvisto.exe: $(stat -c %s "$build/kalvisto.exe") bytes; $zip_file: $(stat -c %s "$zip_file") bytes"
+    echo "-- kalvisto.exe: $(stat -c %s "$build/stripped/kalvisto.exe") bytes; $zip_file: $(stat -c %s "$zip_file") bytes"
 
     echo "-- Windows package: $((SECONDS - started)) s in all"
 }
