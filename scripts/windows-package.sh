@@ -35,12 +35,13 @@ build_program() {
     # qt_standard_project_setup puts the programs of a Windows build at the top of the build tree.
     mkdir -p "$build/stripped"
     "$triplet-strip" -o "$build/stripped/kalvisto.exe" "$build/kalvisto.exe"
-    # Only Windows's own DLLs, those Wine provides as well: anything else would have to travel with the exe.
+    # Only Windows's own DLLs, those Wine provides as well, and Windows's API sets (api-ms-win-*, which Windows
+    # resolves to its own DLLs): anything else would have to travel with the exe.
     local imported dll
     imported=$("$triplet-objdump" -p "$build/stripped/kalvisto.exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort)
     echo "-- kalvisto.exe imports: $(echo $imported)"
     for dll in $imported; do
-        if [ ! -f "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/$dll" ]; then
+        if [[ $dll != api-ms-win-* ]] && [ ! -f "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/$dll" ]; then
             echo "kalvisto.exe needs $dll, which is not part of Windows." >&2
             exit 1
         fi
