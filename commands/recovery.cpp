@@ -276,12 +276,16 @@ bool recoverBatch(const JournalContent& content, RecoveryWay way, MessageLog& lo
         (void)runBatch(EntryListBatch(std::move(moves)), log, phaseOne, phaseTwo, progress);
 
     // A file that was under its temporary name and that the look left there, its final name out of reach,
-    // gets its old name back, as the batch uncut would have left it.
+    // gets its old name back, as the batch uncut would have left it. Given back, it had only that name to
+    // go to: where another file holds it now (or the rename failed), the block names the name it could not
+    // take, and the line below the file where it stays, as for every file the batch leaves there.
     for (const std::size_t index : fromTemporary) {
         const BatchEntry& entry = content.entries[index];
-        if (!finish || !fits(content, index, statusOf(entry.temporary)))
+        if (!fits(content, index, statusOf(entry.temporary)))
             continue;
-        if (!renameWithoutReplacing(entry.temporary, entry.current)) {
+        if (!finish) {
+            log.appendLine(std::string(kStrandedLine) + entry.temporary);
+        } else if (!renameWithoutReplacing(entry.temporary, entry.current)) {
             appendBlock(log, phaseTwo, entry.temporary, entry.current);
             log.appendLine(std::string(kStrandedLine) + entry.temporary);
         }

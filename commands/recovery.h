@@ -38,8 +38,9 @@ enum class RecoveryWay { Finish, GiveBack };
 // time), under whichever of its names it stands; an empty claim that a rename left, a foreign ".temp" file
 // and another entry's file are never taken for it (claims are removed). Where the marks cannot tell two
 // entries' files apart, the names each could bear decide, and then what the journal tells of the phases.
-// Each failed rename appends a block of the command's own kind. Returns whether no file of the batch is left
-// under its temporary name.
+// Each failed rename appends a block of the command's own kind, and each file that stays under its temporary
+// name (its names out of reach) a line starting with kStrandedLine. Returns whether no file of the batch is
+// left under its temporary name.
 bool recoverBatch(
     const JournalContent& content, RecoveryWay way, MessageLog& log, BatchProgress& progress = noProgress());
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -345,6 +346,63 @@ TEST(Recovery, AFileMovedOverAClaimIsFoundByItsSizeWhereItTookTheClaimsTime)
             (std::map<std::string, std::string> {
                 { finish ? "pic-001.jpg" : "IMG_0001.JPG", "photo IMG_0001.JPG" },
                 { finish ? "pic-002.jpg" : "IMG_0002.JPG", "photo IMG_0002.JPG" } }));
+        EXPECT_FALSE(state.exists("kalvisto"));
+    }
+}
+
+// A file under its temporary name whose old name another file took before the next start (and, to finish,
+// whose new name too): it can only stay where it is, and the log names it there, under the name it now
+// bears, whichever way is taken. The journal stays, and once the name is free again the next start's
+// recovery brings it home.
+TEST(Recovery, AFileThatCanOnlyStayUnderItsTemporaryNameIsNamedThereInTheLog)
+{
+    for (const auto way : { kalvisto::RecoveryWay::Finish, kalvisto::RecoveryWay::GiveBack }) {
+        const bool finish = way == kalvisto::RecoveryWay::Finish;
+        SCOPED_TRACE(finish ? "finished" : "given back");
+        const TempFolder state;
+        const kalvisto::testing::ScopedEnvironment stateFolder("XDG_STATE_HOME", state.path());
+        const TempFolder folder;
+        std::vector<kalvisto::BatchEntry> entries;
+        int number = 1;
+        for (const std::string name : { "a.jpg", "b.jpg", "c.jpg" }) {
+            folder.write(name, name);
+            const std::string numbered = "Im-00" + std::to_string(number++) + ".jpg";
+            entries.push_back({ folder.at(name), folder.at(name + ".temp"), folder.at(numbered) });
+        }
+        kalvisto::StartUpJournals found = cutInPhaseOne(state, folder.path(), entries, 2);
+        ASSERT_EQ(found.unfinished.size(), 1U);
+        folder.write("a.jpg", "another a");
+        if (finish)
+            folder.write("Im-001.jpg", "another Im-001");
+
+        kalvisto::LineLog log;
+        kalvisto::recoverAndForget(found.unfinished[0], way, log);
+        std::map<std::string, std::string> expected { { "a.jpg", "another a" }, { "a.jpg.temp", "a.jpg" } };
+        if (finish)
+            expected.insert(
+                { { "Im-001.jpg", "another Im-001" }, { "Im-002.jpg", "b.jpg" }, { "Im-003.jpg", "c.jpg" } });
+        else
+            expected.insert({ { "b.jpg", "b.jpg" }, { "c.jpg", "c.jpg" } });
+        EXPECT_EQ(filesOf(folder), expected);
+        const std::string left = std::string(kalvisto::kStrandedLine) + folder.at("a.jpg.temp");
+        EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), left), log.lines.end())
+            << "the file left under its temporary name is not named there";
+        ASSERT_FALSE(log.lines.empty());
+        EXPECT_EQ(log.lines.back(), kalvisto::kJournalKeptLine);
+
+        // The other file gone, the next start asks again, and either way ends at one naming.
+        std::filesystem::remove(folder.at("a.jpg"));
+        kalvisto::StartUpJournals again = kalvisto::findUnfinishedBatches(state.at("kalvisto"));
+        ASSERT_EQ(again.unfinished.size(), 1U);
+        kalvisto::LineLog second;
+        kalvisto::recoverAndForget(again.unfinished[0], way, second);
+        expected.erase("a.jpg.temp");
+        expected["a.jpg"] = "a.jpg";
+        EXPECT_EQ(filesOf(folder), expected);
+        // Finishing, the new name still taken: the look's block and line, and nothing under a temporary name.
+        EXPECT_EQ(second.lines.size(), finish ? 4U : 0U);
+        for (const std::string& line : second.lines)
+            EXPECT_NE(line.rfind(kalvisto::kStrandedLine, 0), 0U) << line;
         EXPECT_FALSE(state.exists("kalvisto"));
     }
 }
