@@ -184,9 +184,11 @@ void TForm1::buildClientArea()
     PageRenomme = addPage(NotebookOnglets, "PageRenomme", texts::kPageRenomme);
     buildPageRenomme();
 
-    // The client area under the menu bar is the layout's; nothing inside follows the window's edges.
+    // The client area under the menu bar is the layout's; nothing inside follows the window's edges. The
+    // menu bar's height is the one the window's layout gives it: the Windows style keeps a pixel below it
+    // that the bar's size hint leaves out, and a client area short by that pixel would scroll.
     move(15, 39);
-    resize(1223, 897 + MainMenu1->sizeHint().height());
+    resize(1223, 897 + MainMenu1->heightForWidth(1223));
     fitToScreen(*this);
 }
 

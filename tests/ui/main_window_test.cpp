@@ -8,6 +8,7 @@
 #include "ui/picture_box.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
@@ -216,6 +218,7 @@ private Q_SLOTS:
     void helpAndExampleLineByLine();
     void staticTextsAndAbout();
     void windowCaptionPlaceAndClientArea();
+    void clientAreaWholeUnderTheWindowsStyle();
     void fixedPitchInsideTheMenuBarOutside();
     void menuBarItemsWithoutShortcutOrMnemonic();
     void keyboardOrderFollowsTheLayout_data();
@@ -604,6 +607,22 @@ void MainWindowTest::windowCaptionPlaceAndClientArea()
     QTest::qWait(0);
     QCOMPARE(window->FileListBox1->geometry(), list);
     QCOMPARE(window->NotebookOnglets->geometry(), notebook);
+}
+
+// Windows's own style keeps a pixel below the menu bar; the window must still show its client area whole,
+// with no scroll bar, as it does on a Windows desktop.
+void MainWindowTest::clientAreaWholeUnderTheWindowsStyle()
+{
+    const QString before = QApplication::style()->name();
+    QApplication::setStyle(QStringLiteral("Windows"));
+    const auto restore = qScopeGuard([&] { QApplication::setStyle(before); });
+    QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("windows"));
+    const auto window = shownWindow();
+    QCOMPARE(window->centralWidget()->size(), QSize(1223, 897));
+    const auto* scroll = qobject_cast<QAbstractScrollArea*>(window->centralWidget());
+    QVERIFY(scroll);
+    QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
 }
 
 void MainWindowTest::fixedPitchInsideTheMenuBarOutside()
