@@ -6,6 +6,7 @@
 #include "commands/numbering.h"
 #include "commands/pattern_renaming.h"
 #include "engine/batch_journal.h"
+#include "tests/support/name_loss_cases.h"
 #include "tests/support/stop_after.h"
 #include "tests/support/temp_folder.h"
 
@@ -32,12 +33,14 @@ using kalvisto::LineLog;
 using kalvisto::Regrets;
 using kalvisto::TCmdRen;
 using kalvisto::TRegretsNumerote;
+using kalvisto::testing::FolderTree;
+using kalvisto::testing::NameLossCase;
+using kalvisto::testing::NumeroteTyped;
+using kalvisto::testing::RenommeTyped;
 using kalvisto::testing::StopAfter;
 using kalvisto::testing::TempFolder;
 using Lines = std::vector<std::string>;
 using Strings = std::vector<std::string>;
-// Every name of the folder with the content of its file; "/" for a folder.
-using Contents = std::map<std::string, std::string>;
 
 std::string numbered(const char* prefix, unsigned number, int digits, const char* suffix)
 {
@@ -63,26 +66,16 @@ Strings oldNamesOf(const std::vector<kalvisto::RenamedFile>& files)
     return names;
 }
 
-// The files of the user's folder: not those of another program, whose contents start with "foreign" (those
+// The entries of the user's folder: not those of another program, whose contents start with "foreign" (those
 // must keep their names and contents, which the cases check by their names).
-Contents contentsOf(const TempFolder& folder, bool foreign = false)
+FolderTree filesOf(const TempFolder& folder, bool foreign = false)
 {
-    Contents contents;
-    for (const auto& name : folder.names()) {
-        std::error_code ignored;
-        const std::string content
-            = std::filesystem::is_directory(folder.at(name), ignored) ? "/" : folder.read(name);
-        if ((content.rfind("foreign", 0) == 0) == foreign)
-            contents[name] = content;
+    FolderTree files;
+    for (const auto& [name, entry] : folder.tree()) {
+        if (entry.starts_with("f:foreign") == foreign)
+            files[name] = entry;
     }
-    return contents;
-}
-
-// A line of a case with "@" for the folder's path and its separator.
-std::string inFolder(const TempFolder& folder, const std::string& line)
-{
-    const std::size_t at = line.find('@');
-    return at == std::string::npos ? line : line.substr(0, at) + folder.at(line.substr(at + 1));
+    return files;
 }
 
 // Does something to the folder when phase two starts, as another program might between the phases.
@@ -111,20 +104,6 @@ struct Command {
     std::optional<TRegretsNumerote> numeroter; // page "Numérote"
     Strings source; // the source list of a numbering
 };
-
-Command pattern(const char* debut1, unsigned valIni1, unsigned valFin1, unsigned nbChi1, const char* fin1,
-    const char* debut2, unsigned valIni2, unsigned nbChi2, const char* fin2)
-{
-    return { TCmdRen { "", { debut1, valIni1, valFin1, static_cast<std::uint8_t>(nbChi1), fin1 },
-                 { debut2, valIni2, static_cast<std::uint8_t>(nbChi2), fin2 } },
-        std::nullopt, {} };
-}
-
-Command numbering(const char* debut, unsigned valIni, unsigned nbChi, const char* fin, Strings source)
-{
-    return { std::nullopt, TRegretsNumerote { "", { debut, valIni, static_cast<std::uint8_t>(nbChi), fin } },
-        std::move(source) };
-}
 
 // What running a command and then its "Défaire" did.
 struct Outcome {
@@ -184,39 +163,6 @@ private:
     std::optional<Regrets> regrets_;
 };
 
-const std::string kBlockRen2 = "*** Erreur: le fichier n'a pas pu être renommé.";
-const std::string kBlockRen1 = "*** Erreur: le fichier n'a pas pu être renommé. ";
-const std::string kBlockNum1 = "*** Erreur: le fichier n'a pas pu être renommé.";
-const std::string kBlockNum2 = "*** Erreur: le fichier n'a pas pu être renommé. ";
-
-Lines renommePhaseOne(const std::string& current, const std::string& temporary)
-{
-    return { kBlockRen1, "    Ancien nom    = @" + current, "    Nom temporaire= @" + temporary };
-}
-
-Lines renommePhaseTwo(const std::string& temporary, const std::string& final)
-{
-    return { kBlockRen2, "    Nom temporaire = @" + temporary, "    Nouveau nom    = @" + final };
-}
-
-Lines numerotePhaseOne(const std::string& current, const std::string& temporary)
-{
-    return { kBlockNum1, "    Ancien nom    = @" + current, "    Nom temporaire= @" + temporary };
-}
-
-Lines numerotePhaseTwo(const std::string& temporary, const std::string& final)
-{
-    return { kBlockNum2, "    Nom temporaire= @" + temporary, "    Nouveau nom   = @" + final };
-}
-
-Lines joined(std::initializer_list<Lines> parts)
-{
-    Lines all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 #if !defined(_WIN32)
 bool otherFileSystemAt(const std::string& elsewhere, const TempFolder& folder)
 {
@@ -227,148 +173,62 @@ bool otherFileSystemAt(const std::string& elsewhere, const TempFolder& folder)
 }
 #endif
 
+// A case's command as the window would run it from its fields.
+Command commandOf(const NameLossCase& c)
+{
+    const auto number = [](const std::string& text) { return static_cast<std::uint32_t>(std::stoul(text)); };
+    const auto digits = [](int nbChi) { return static_cast<std::uint8_t>(nbChi); };
+    if (c.renomme) {
+        const RenommeTyped& r = *c.renomme;
+        return { TCmdRen { "", { r.debut1, number(r.valIni1), number(r.valFin1), digits(r.nbChi1), r.fin1 },
+                     { r.debut2, number(r.valIni2), digits(r.nbChi2), r.fin2 } },
+            std::nullopt, {} };
+    }
+    const NumeroteTyped& n = *c.numerote;
+    return { std::nullopt, TRegretsNumerote { "", { n.debut, number(n.valIni), digits(n.nbChi), n.fin } },
+        n.source };
+}
+
 TEST(EveryFileEndsUnderItsOldOrItsNewName, TheCasesOfTheFieldAndTheirUndo)
 {
-    struct Case {
-        const char* what;
-        Strings files; // each holding its own name
-        std::function<void(const TempFolder&)> lay; // what else the folder holds, with its own contents
-        Command command;
-        Contents after; // the files the command renamed, by new name, with their contents
-        Lines log; // "@" for the folder's path
-        bool undo; // whether the command left something for "Défaire"
-        std::function<void(const TempFolder&)> betweenPhases = nullptr;
-    };
-    const std::string long250(246, 'x');
-    const Case cases[] = {
-        // Three digits where the files have four: none of them is found, so six blocks and the line that
-        // counts them, and "Défaire" has nothing to undo (before, it renamed IMG_0011..0013.tif, which the
-        // command never touched).
-        { "a typo, then Défaire", series("IMG_", 1, 20, 4, ".tif"), nullptr,
-            pattern("IMG_", 1, 3, 3, ".tif", "IMG_", 11, 4, ".tif"), {},
-            joined({ renommePhaseOne("IMG_001.tif", "IMG_0011.tif.temp"),
-                renommePhaseOne("IMG_002.tif", "IMG_0012.tif.temp"),
-                renommePhaseOne("IMG_003.tif", "IMG_0013.tif.temp"),
-                renommePhaseTwo("IMG_0011.tif.temp", "IMG_0011.tif"),
-                renommePhaseTwo("IMG_0012.tif.temp", "IMG_0012.tif"),
-                renommePhaseTwo("IMG_0013.tif.temp", "IMG_0013.tif"),
-                { "*** 3 numéros de la plage n'ont pas de fichier dans le dossier." } }),
-            false },
-        // Photo 4 cannot become IMG_0005, so photo 3 cannot become IMG_0004, and so on: the whole shift
-        // stays.
-        { "a shift against a photo outside the series", series("IMG_", 1, 5, 4, ".tif"), nullptr,
-            pattern("IMG_", 1, 4, 4, ".tif", "IMG_", 2, 4, ".tif"), {},
-            joined({ renommePhaseTwo("IMG_0002.tif.temp", "IMG_0002.tif"),
-                renommePhaseTwo("IMG_0003.tif.temp", "IMG_0003.tif"),
-                renommePhaseTwo("IMG_0004.tif.temp", "IMG_0004.tif"),
-                renommePhaseTwo("IMG_0005.tif.temp", "IMG_0005.tif"),
-                { "*** 4 fichiers gardent leur nom : le nouveau nom IMG_0005.tif est déjà pris." } }),
-            false },
-        // The foreign a.tif.temp keeps its name and its content; a.tif keeps its own.
-        { "another program's .temp file", { "a.tif", "b.tif" },
-            [](const TempFolder& folder) { folder.write("a.tif.temp", "foreign"); },
-            numbering("", 1, 3, ".tif", { "a.tif", "b.tif" }), { { "002.tif", "b.tif" } },
-            joined({ numerotePhaseOne("a.tif", "a.tif.temp"), numerotePhaseTwo("a.tif.temp", "001.tif") }),
-            true },
-        // The first file cannot take its temporary name, so it keeps its name, and so does the file that
-        // wants it, and the next one: no file is left under a temporary name.
-        { "another program's .temp file in the middle of a shift", series("s", 2, 4, 1, ".tif"),
-            [](const TempFolder& folder) { folder.write("s1.tif.temp", "foreign"); },
-            pattern("s", 2, 4, 1, ".tif", "s", 1, 1, ".tif"), {},
-            joined({ renommePhaseOne("s2.tif", "s1.tif.temp"), renommePhaseTwo("s1.tif.temp", "s1.tif"),
-                renommePhaseTwo("s2.tif.temp", "s2.tif"), renommePhaseTwo("s3.tif.temp", "s3.tif"),
-                { "*** 2 fichiers gardent leur nom : le nouveau nom s2.tif est déjà pris." } }),
-            false },
-        { "a subfolder that does not exist", series("DSC_", 1, 3, 4, ".tif"), nullptr,
-            numbering("Vacances/Nice_", 1, 3, ".tif", series("DSC_", 1, 3, 4, ".tif")), {},
-            joined({ numerotePhaseTwo("DSC_0001.tif.temp", "Vacances/Nice_001.tif"),
-                numerotePhaseTwo("DSC_0002.tif.temp", "Vacances/Nice_002.tif"),
-                numerotePhaseTwo("DSC_0003.tif.temp", "Vacances/Nice_003.tif"),
-                { "*** 3 fichiers gardent leur nom : le dossier @Vacances n'existe pas." } }),
-            false },
-        { "a new name held by a folder outside the source", { "a.tif", "b.tif" },
-            [](const TempFolder& folder) { folder.makeFolder("001.tif"); },
-            numbering("", 1, 3, ".tif", { "a.tif", "b.tif" }), { { "002.tif", "b.tif" } },
-            joined({ numerotePhaseTwo("a.tif.temp", "001.tif"),
-                { "*** 1 fichier garde son nom : le nouveau nom 001.tif est déjà pris." } }),
-            true },
-        { "a new name held by a file outside the source", { "a.tif", "b.tif", "002.tif" }, nullptr,
-            numbering("", 1, 3, ".tif", { "a.tif", "b.tif" }), { { "001.tif", "a.tif" } },
-            joined({ numerotePhaseTwo("b.tif.temp", "002.tif"),
-                { "*** 1 fichier garde son nom : le nouveau nom 002.tif est déjà pris." } }),
-            true },
-        // "Nice_001-" and a name of 250 bytes make 259: the temporary name fits, the new one does not.
-        { "a new name longer than the file system allows", { "a.tif", long250 + ".tif" }, nullptr,
-            numbering("Nice_", 1, 3, "*", { "a.tif", long250 + ".tif" }), { { "Nice_001-a.tif", "a.tif" } },
-            joined({ numerotePhaseTwo(long250 + ".tif.temp", "Nice_002-" + long250 + ".tif"),
-                { "*** 1 fichier garde son nom : le nouveau nom est trop long pour le système de "
-                  "fichiers." } }),
-            true },
-        // A name another program creates between the phases: the file gets its old name back.
-        { "a new name taken between the phases", { "a.tif", "b.tif" }, nullptr,
-            numbering("", 1, 3, ".tif", { "a.tif", "b.tif" }), { { "001.tif", "a.tif" } },
-            numerotePhaseTwo("b.tif.temp", "002.tif"), true,
-            [](const TempFolder& folder) { folder.write("002.tif", "foreign"); } },
-        { "a new name and the old one taken between the phases", { "a.tif", "b.tif" }, nullptr,
-            numbering("", 1, 3, ".tif", { "a.tif", "b.tif" }),
-            { { "001.tif", "a.tif" }, { "b.tif.temp", "b.tif" } },
-            joined({ numerotePhaseTwo("b.tif.temp", "002.tif"),
-                { "*** Resté sous un nom temporaire : @b.tif.temp",
-                    std::string(kalvisto::kJournalKeptLine) } }),
-            true,
-            [](const TempFolder& folder) {
-                folder.write("002.tif", "foreign");
-                folder.write("b.tif", "foreign too");
-            } },
-    };
-    for (const auto& c : cases) {
+    for (const NameLossCase& c : kalvisto::testing::nameLossCases()) {
         SCOPED_TRACE(c.what);
         const TempFolder folder;
-        for (const auto& name : c.files)
-            folder.write(name, name);
-        if (c.lay)
-            c.lay(folder);
-        const Contents before = contentsOf(folder);
-        Page page(folder, c.command);
-        Contents foreign = contentsOf(folder, true);
+        kalvisto::testing::layOut(folder, c);
+        const FolderTree before = filesOf(folder);
+        Page page(folder, commandOf(c));
+        FolderTree foreign = filesOf(folder, true);
         BetweenThePhases progress([&] {
             if (c.betweenPhases)
                 c.betweenPhases(folder);
-            foreign = contentsOf(folder, true);
+            foreign = filesOf(folder, true);
         });
 
         const Outcome outcome = page.run(progress);
 
-        Lines log;
-        for (const auto& line : c.log)
-            log.push_back(inFolder(folder, line));
-        EXPECT_EQ(outcome.log, log);
+        EXPECT_EQ(outcome.log, kalvisto::testing::inFolder(folder, c.log));
         EXPECT_EQ(outcome.undoLeft, c.undo);
         // Every file not renamed is where it was; what another program made meanwhile is there too.
-        Contents expected = before;
-        for (const auto& [name, content] : c.after) {
-            std::erase_if(expected, [&](const auto& entry) { return entry.second == content; });
-            expected[name] = content;
-        }
-        Contents now = contentsOf(folder);
-        EXPECT_EQ(now, expected);
-        EXPECT_EQ(contentsOf(folder, true), foreign);
+        EXPECT_EQ(filesOf(folder), kalvisto::testing::treeAfter(before, c));
+        EXPECT_EQ(filesOf(folder, true), foreign);
 
         // "Défaire" brings back the folder the command started from, and touches nothing else: only a file
         // that the log named as left under its temporary name is not the undo's to rename.
         if (c.undo) {
             const Outcome undone = page.undo();
             EXPECT_EQ(undone.log, Lines {});
-            EXPECT_FALSE(undone.undoLeft);
-            Contents start = before;
-            for (const auto& [name, content] : c.after) {
-                if (name.ends_with(".temp")) {
-                    std::erase_if(start, [&](const auto& entry) { return entry.second == content; });
-                    start[name] = content;
+            // Page "Renomme" keeps the inverted command for the next "Défaire"; page "Numérote" gave all
+            // back.
+            EXPECT_EQ(undone.undoLeft, c.renomme.has_value());
+            FolderTree start = before;
+            for (const auto& [old, end] : c.ends) {
+                if (end.ends_with(".temp")) {
+                    start.erase(old);
+                    start[end] = "f:" + old;
                 }
             }
-            EXPECT_EQ(contentsOf(folder), start);
-            EXPECT_EQ(contentsOf(folder, true), foreign);
+            EXPECT_EQ(filesOf(folder), start);
+            EXPECT_EQ(filesOf(folder, true), foreign);
         }
     }
 }
@@ -392,10 +252,10 @@ TEST(EveryFileEndsUnderItsOldOrItsNewName, ANewNameOnAnotherFileSystem)
 
     const auto step = kalvisto::numeroter({ folder.path(), { "shm/", 1, 3, ".tif" } }, { "a.tif" }, log);
 
-    const Lines expected = { kBlockNum2, "    Nom temporaire= " + folder.at("a.tif.temp"),
-        "    Nouveau nom   = " + folder.at("shm/001.tif"),
-        "*** 1 fichier garde son nom : le dossier " + folder.at("shm")
-            + " est sur un autre système de fichiers." };
+    Lines expected = kalvisto::testing::inFolder(
+        folder, kalvisto::testing::numeroteBlock(true, "a.tif.temp", "shm/001.tif"));
+    expected.push_back("*** 1 fichier garde son nom : le dossier " + folder.at("shm")
+        + " est sur un autre système de fichiers.");
     EXPECT_EQ(log.lines, expected);
     EXPECT_FALSE(step.regrets.has_value());
     EXPECT_EQ(folder.read("a.tif"), "a.tif");

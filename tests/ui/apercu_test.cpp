@@ -2,6 +2,7 @@
 // the button, which must do what the rows said; and a field that never waits for the preview.
 #include "ui/apercu.h"
 
+#include "tests/support/name_loss_cases.h"
 #include "tests/support/photo_samples.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/window_driver.h"
@@ -21,29 +22,28 @@ using kalvisto::EntryMark;
 using kalvisto::Preview;
 using kalvisto::TForm1;
 using kalvisto::testing::fromUtf8;
+using kalvisto::testing::NameLossCase;
+using kalvisto::testing::nameLossCases;
 using kalvisto::testing::TempFolder;
 
 namespace {
-
-// One letter per mark, in the order of EntryMark.
-constexpr char kMarkLetters[] = "MTWFOLPDN";
 
 QString marksOf(const Preview& preview)
 {
     QString marks;
     for (const EntryMark mark : preview.marks)
-        marks += QLatin1Char(kMarkLetters[static_cast<int>(mark)]);
+        marks += QLatin1Char(kalvisto::testing::kMarkLetters[static_cast<int>(mark)]);
     return marks;
 }
 
-// Lays out files ("x/" a folder), each file holding its own name.
-void lay(const TempFolder& folder, const QStringList& files)
+// The cases of one page's command; what another program does between the phases no preview can foresee.
+void addCases(bool numerote)
 {
-    for (const QString& file : files) {
-        if (file.endsWith(QLatin1Char('/')))
-            folder.makeFolder(file.chopped(1).toStdString());
-        else
-            folder.write(file.toStdString(), file.toStdString());
+    QTest::addColumn<int>("index");
+    const std::vector<NameLossCase>& cases = nameLossCases();
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        if (cases[index].numerote.has_value() == numerote && !cases[index].betweenPhases)
+            QTest::newRow(cases[index].what.c_str()) << static_cast<int>(index);
     }
 }
 
@@ -94,8 +94,11 @@ void expectTheClickDidWhatTheRowsSaid(const TempFolder& folder, const std::vecto
             break;
         }
     }
-    for (const std::string& name : folder.names())
-        QVERIFY2(!QString::fromStdString(name).endsWith(QStringLiteral(".temp")), name.c_str());
+    // A ".temp" name that holds its own name is another program's file, there before the press.
+    for (const std::string& name : folder.names()) {
+        QVERIFY2(!QString::fromStdString(name).endsWith(QStringLiteral(".temp")) || folder.read(name) == name,
+            name.c_str());
+    }
 }
 
 } // namespace
@@ -115,165 +118,57 @@ private Q_SLOTS:
 
 void ApercuTest::numeroteShowsWhatTheClickDoes_data()
 {
-    QTest::addColumn<QStringList>("files");
-    QTest::addColumn<QStringList>("source");
-    QTest::addColumn<QString>("debut");
-    QTest::addColumn<QString>("valIni");
-    QTest::addColumn<QString>("fin");
-    QTest::addColumn<QString>("marks");
-    QTest::addColumn<QString>("summary");
-
-    const QStringList abc { "a.jpg", "b.jpg", "c.jpg" };
-    QTest::newRow("a clean numbering") << abc << abc << "Im-"
-                                       << "12"
-                                       << ".jpg"
-                                       << "MMM"
-                                       << "Source : 3 fichiers. 3 fichiers seront renommés.";
-    QTest::newRow("a new name held by a file outside the source")
-        << QStringList { "a.jpg", "b.jpg", "Im-2.jpg" } << QStringList { "a.jpg", "b.jpg" } << "Im-"
-        << "1"
-        << ".jpg"
-        << "MT"
-        << "Source : 2 fichiers. 1 fichier sera renommé, 1 fichier garde son nom (1 nouveau nom déjà pris).";
-    QTest::newRow("a new name held by a folder")
-        << QStringList { "a.jpg", "Im-1.jpg/" } << QStringList { "a.jpg" } << "Im-"
-        << "1"
-        << ".jpg"
-        << "T"
-        << "Source : 1 fichier. 0 fichier sera renommé, 1 fichier garde son nom (1 nouveau nom déjà pris).";
-    QTest::newRow("waiting on a file that keeps its name")
-        << QStringList { "1", "2", "3" } << QStringList { "1", "2" } << ""
-        << "2"
-        << ""
-        << "WT"
-        << "Source : 2 fichiers. 0 fichier sera renommé, 2 fichiers gardent leur nom (1 nouveau nom déjà "
-           "pris, 1 en attente d'un fichier qui garde son nom).";
-    QTest::newRow("a swap") << QStringList { "1", "2" } << QStringList { "2", "1" } << ""
-                            << "1"
-                            << ""
-                            << "MM"
-                            << "Source : 2 fichiers. 2 fichiers seront renommés.";
-    QTest::newRow("a subfolder that does not exist")
-        << abc << QStringList { "a.jpg", "b.jpg" } << "nulle-part/"
-        << "1"
-        << ""
-        << "FF"
-        << "Source : 2 fichiers. 0 fichier sera renommé, 2 fichiers gardent leur nom (2 dossier inexistant).";
-    QTest::newRow("an existing subfolder")
-        << QStringList { "a.jpg", "vacances/" } << QStringList { "a.jpg" } << "vacances/"
-        << "1"
-        << ".jpg"
-        << "M"
-        << "Source : 1 fichier. 1 fichier sera renommé.";
-    QTest::newRow("a name too long")
-        << abc << QStringList { "a.jpg" } << QString(300, QLatin1Char('n')) << "1"
-        << ""
-        << "L"
-        << "Source : 1 fichier. 0 fichier sera renommé, 1 fichier garde son nom (1 "
-           "nouveau nom trop long).";
-    QTest::newRow("a file twice in the source")
-        << abc << QStringList { "a.jpg", "b.jpg", "a.jpg" } << "x"
-        << "1"
-        << "*"
-        << "MMD"
-        << "Source : 3 fichiers. 2 fichiers seront renommés, 1 fichier garde son nom (1 deux fois dans la "
-           "source).";
-    QTest::newRow("no file of that name")
-        << abc << QStringList { "a.jpg", "z.jpg" } << "x"
-        << "1"
-        << "*"
-        << "MN"
-        << "Source : 2 fichiers. 1 fichier sera renommé, 1 fichier garde son "
-           "nom (1 fichier introuvable).";
+    addCases(true);
 }
 
 void ApercuTest::numeroteShowsWhatTheClickDoes()
 {
-    QFETCH(QStringList, files);
-    QFETCH(QStringList, source);
-    QFETCH(QString, debut);
-    QFETCH(QString, valIni);
-    QFETCH(QString, fin);
-    QFETCH(QString, marks);
-    QFETCH(QString, summary);
+    QFETCH(int, index);
+    const NameLossCase& c = nameLossCases()[static_cast<std::size_t>(index)];
+    const kalvisto::testing::NumeroteTyped& n = *c.numerote;
     const TempFolder folder;
-    lay(folder, files);
+    kalvisto::testing::layOut(folder, c);
     TForm1 window;
     window.show();
     kalvisto::testing::acceptFolder(window, folder.path());
-    std::vector<std::string> names;
-    for (const QString& name : source)
-        names.push_back(name.toStdString());
-    window.FileListBoxSelection->setNames(names);
-    kalvisto::testing::fillNumerote(window, debut.toStdString(), valIni.toStdString(), 1, fin.toStdString());
+    window.FileListBoxSelection->setNames(n.source);
+    kalvisto::testing::fillNumerote(window, n.debut, n.valIni, n.nbChi, n.fin);
 
     const std::vector<Row> rows = settledRows(window, *window.PageNumeroteApercu);
 
-    QCOMPARE(marksOf(*window.PageNumeroteApercu->model->preview()), marks);
-    QCOMPARE(window.PageNumeroteApercu->summary->text(), summary);
-    QCOMPARE(window.PageNumeroteApercu->model->rowCount(), source.size());
+    QCOMPARE(marksOf(*window.PageNumeroteApercu->model->preview()), QString::fromStdString(c.marks));
+    QCOMPARE(window.PageNumeroteApercu->summary->text(), fromUtf8(c.summary));
+    QCOMPARE(window.PageNumeroteApercu->model->rowCount(), static_cast<int>(n.source.size()));
     window.ButtonNumeroteClick();
     expectTheClickDidWhatTheRowsSaid(folder, rows);
     // A press that moved nothing keeps the source, so that a field can be mended and the button pressed
     // again.
-    if (!marks.contains(QLatin1Char('M')))
-        QCOMPARE(kalvisto::testing::shownNames(window.FileListBoxSelection), source);
+    if (c.marks.find('M') == std::string::npos)
+        QCOMPARE(window.FileListBoxSelection->names(), n.source);
 }
 
 void ApercuTest::renommeShowsWhatTheClickDoes_data()
 {
-    QTest::addColumn<QStringList>("files");
-    QTest::addColumn<QString>("valFin");
-    QTest::addColumn<QString>("debut2");
-    QTest::addColumn<QString>("valIni2");
-    QTest::addColumn<QString>("marks");
-    QTest::addColumn<QString>("summary");
-
-    const QStringList five { "p1", "p2", "p3", "p4", "p5" };
-    QTest::newRow("a shift by one") << five << "5"
-                                    << "p"
-                                    << "2"
-                                    << "MMMMM"
-                                    << "5 fichiers seront renommés.";
-    QTest::newRow("a shift with a gap") << QStringList { "p1", "p2", "p4", "p5" } << "5"
-                                        << "p"
-                                        << "3"
-                                        << "MMNMM"
-                                        << "4 fichiers seront renommés, 1 numéro sans fichier.";
-    QTest::newRow("a shift against a file outside the range")
-        << QStringList { "p1", "p2", "p3", "p4" } << "3"
-        << "p"
-        << "2"
-        << "WWT"
-        << "0 fichier sera renommé, 3 fichiers gardent leur nom (1 nouveau nom déjà pris, 2 en attente d'un "
-           "fichier qui garde son nom).";
-    QTest::newRow("a new pattern") << five << "5"
-                                   << "photo-"
-                                   << "100"
-                                   << "MMMMM"
-                                   << "5 fichiers seront renommés.";
+    addCases(false);
 }
 
 void ApercuTest::renommeShowsWhatTheClickDoes()
 {
-    QFETCH(QStringList, files);
-    QFETCH(QString, valFin);
-    QFETCH(QString, debut2);
-    QFETCH(QString, valIni2);
-    QFETCH(QString, marks);
-    QFETCH(QString, summary);
+    QFETCH(int, index);
+    const NameLossCase& c = nameLossCases()[static_cast<std::size_t>(index)];
+    const kalvisto::testing::RenommeTyped& r = *c.renomme;
     const TempFolder folder;
-    lay(folder, files);
+    kalvisto::testing::layOut(folder, c);
     TForm1 window;
     window.show();
     kalvisto::testing::acceptFolder(window, folder.path());
     kalvisto::testing::fillRenomme(
-        window, "p", "1", valFin.toStdString(), 1, "", debut2.toStdString(), valIni2.toStdString(), 1, "");
+        window, r.debut1, r.valIni1, r.valFin1, r.nbChi1, r.fin1, r.debut2, r.valIni2, r.nbChi2, r.fin2);
 
     const std::vector<Row> rows = settledRows(window, *window.PageRenommeApercu);
 
-    QCOMPARE(marksOf(*window.PageRenommeApercu->model->preview()), marks);
-    QCOMPARE(window.PageRenommeApercu->summary->text(), summary);
+    QCOMPARE(marksOf(*window.PageRenommeApercu->model->preview()), QString::fromStdString(c.marks));
+    QCOMPARE(window.PageRenommeApercu->summary->text(), fromUtf8(c.summary));
     window.ButtonRenommerClick();
     expectTheClickDidWhatTheRowsSaid(folder, rows);
 }
@@ -281,7 +176,7 @@ void ApercuTest::renommeShowsWhatTheClickDoes()
 void ApercuTest::refusedFieldsAreNamedAndLeftAsTyped()
 {
     const TempFolder folder;
-    lay(folder, { "a.jpg" });
+    folder.write("a.jpg", "a.jpg");
     TForm1 window;
     window.show();
     kalvisto::testing::fillRenomme(window, "p", "7", "5", 1, "", "q", "x", 1, "");
@@ -310,7 +205,7 @@ void ApercuTest::refusedFieldsAreNamedAndLeftAsTyped()
 void ApercuTest::aKeystrokeNeverWaitsForThePreview()
 {
     const TempFolder folder;
-    lay(folder, { "p1" });
+    folder.write("p1", "p1");
     TForm1 window;
     window.show();
     kalvisto::testing::acceptFolder(window, folder.path());

@@ -1,5 +1,6 @@
 // The commands through the window, end to end: folders accepted through the chooser's button, rows
 // selected with clicks, fields filled, buttons clicked, and the files of a real temporary folder renamed.
+#include "tests/support/name_loss_cases.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/interrupter.h"
 #include "tests/ui/jpeg_bytes.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -719,179 +721,58 @@ void WindowCommandsTest::shortBatchesShowNoProgress()
 
 namespace {
 
-// A command of either page as the user fills its fields, and the failure blocks of that page.
-struct RenommeFields {
-    std::string debut1, valIni1, valFin1;
-    int nbChi1;
-    std::string fin1, debut2, valIni2;
-    int nbChi2;
-    std::string fin2;
-};
-
-struct NumeroteFields {
-    std::string debut, valIni;
-    int nbChi;
-    std::string fin;
-    std::vector<std::string> source; // the rows clicked in the folder list, in its order
-};
-
-using Lines = std::vector<std::string>;
-
-Lines renommeBlock(bool phaseTwo, const std::string& first, const std::string& second)
+// The source of a case as the user makes it: the rows clicked in the folder list, with Ctrl after the first,
+// then "Ajouter la sélection". A source no clicks can give (a name twice, a file that is not there, an order
+// of its own) is put in the list as a drop into it would leave it, and so is one with a name of a JPEG
+// picture: a click on it would preview a file that holds its own name, and rightly show the decoder's error.
+void chooseSource(TForm1& w, const std::vector<std::string>& source)
 {
-    if (phaseTwo)
-        return { kHeader.toStdString(), "    Nom temporaire = @" + first, "    Nouveau nom    = @" + second };
-    return { kHeaderBlank.toStdString(), "    Ancien nom    = @" + first, "    Nom temporaire= @" + second };
-}
-
-Lines numeroteBlock(bool phaseTwo, const std::string& first, const std::string& second)
-{
-    if (phaseTwo)
-        return { kHeaderBlank.toStdString(), "    Nom temporaire= @" + first,
-            "    Nouveau nom   = @" + second };
-    return { kHeader.toStdString(), "    Ancien nom    = @" + first, "    Nom temporaire= @" + second };
-}
-
-Lines joined(std::initializer_list<Lines> parts)
-{
-    Lines all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-std::vector<std::string> numberedNames(const char* prefix, int first, int last, const char* suffix)
-{
-    std::vector<std::string> names;
-    for (int number = first; number <= last; ++number) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%s%04d%s", prefix, number, suffix);
-        names.emplace_back(name);
+    const std::vector<std::string>& listed = w.FileListBox1->names();
+    auto row = listed.begin();
+    bool clickable = std::set<std::string>(source.begin(), source.end()).size() == source.size();
+    for (const auto& name : source) {
+        row = std::find(row, listed.end(), name);
+        clickable = clickable && row != listed.end() && !name.ends_with(".jpg");
     }
-    return names;
-}
-
-// A folder as the user left it, a command through the window, and what it must leave.
-struct FolderCase {
-    const char* what;
-    std::vector<std::string> files; // each holding its own name, the command's and those outside it alike
-    std::vector<std::string> folders;
-    std::optional<RenommeFields> renomme;
-    std::optional<NumeroteFields> numerote;
-    // The new name the command means for each file it was given, by old name.
-    std::map<std::string, std::string> meant;
-    std::vector<std::string> renamed; // the old names of the files that must take their new names
-    Lines log; // "@" before a name stands for the folder's path and its separator
-};
-
-const std::string kLongName = std::string(246, 'x') + ".tif";
-
-std::vector<FolderCase> folderCases()
-{
-    const auto img = [](int first, int last) { return numberedNames("IMG_", first, last, ".tif"); };
-    return {
-        // Three digits where the files have four: none of the command's files is there (six blocks and the
-        // line that counts them), and the files that bear the new names are none of the command's either.
-        { "1: a typo, then Défaire", img(1, 20), {},
-            RenommeFields { "IMG_", "1", "3", 3, ".tif", "IMG_", "11", 4, ".tif" }, std::nullopt, {}, {},
-            joined({ renommeBlock(false, "IMG_001.tif", "IMG_0011.tif.temp"),
-                renommeBlock(false, "IMG_002.tif", "IMG_0012.tif.temp"),
-                renommeBlock(false, "IMG_003.tif", "IMG_0013.tif.temp"),
-                renommeBlock(true, "IMG_0011.tif.temp", "IMG_0011.tif"),
-                renommeBlock(true, "IMG_0012.tif.temp", "IMG_0012.tif"),
-                renommeBlock(true, "IMG_0013.tif.temp", "IMG_0013.tif"),
-                { "*** 3 numéros de la plage n'ont pas de fichier dans le dossier." } }) },
-        // IMG_0005 belongs to no command: photo 4 cannot take its name, so photo 3 cannot take photo 4's,
-        // and the whole shift stays.
-        { "2: a shift against a photo outside the series", img(1, 5), {},
-            RenommeFields { "IMG_", "1", "4", 4, ".tif", "IMG_", "2", 4, ".tif" }, std::nullopt,
-            { { "IMG_0001.tif", "IMG_0002.tif" }, { "IMG_0002.tif", "IMG_0003.tif" },
-                { "IMG_0003.tif", "IMG_0004.tif" }, { "IMG_0004.tif", "IMG_0005.tif" } },
-            {},
-            joined({ renommeBlock(true, "IMG_0002.tif.temp", "IMG_0002.tif"),
-                renommeBlock(true, "IMG_0003.tif.temp", "IMG_0003.tif"),
-                renommeBlock(true, "IMG_0004.tif.temp", "IMG_0004.tif"),
-                renommeBlock(true, "IMG_0005.tif.temp", "IMG_0005.tif"),
-                { "*** 4 fichiers gardent leur nom : le nouveau nom IMG_0005.tif est déjà pris." } }) },
-        { "3: another program's .temp file", { "a.tif", "a.tif.temp", "b.tif" }, {}, std::nullopt,
-            NumeroteFields { "", "1", 3, ".tif", { "a.tif", "b.tif" } },
-            { { "a.tif", "001.tif" }, { "b.tif", "002.tif" } }, { "b.tif" },
-            joined({ numeroteBlock(false, "a.tif", "a.tif.temp"),
-                numeroteBlock(true, "a.tif.temp", "001.tif") }) },
-        { "4: a subfolder that does not exist", numberedNames("DSC_", 1, 3, ".tif"), {}, std::nullopt,
-            NumeroteFields { "Vacances/Nice_", "1", 3, ".tif", numberedNames("DSC_", 1, 3, ".tif") },
-            { { "DSC_0001.tif", "Vacances/Nice_001.tif" }, { "DSC_0002.tif", "Vacances/Nice_002.tif" },
-                { "DSC_0003.tif", "Vacances/Nice_003.tif" } },
-            {},
-            joined({ numeroteBlock(true, "DSC_0001.tif.temp", "Vacances/Nice_001.tif"),
-                numeroteBlock(true, "DSC_0002.tif.temp", "Vacances/Nice_002.tif"),
-                numeroteBlock(true, "DSC_0003.tif.temp", "Vacances/Nice_003.tif"),
-                { "*** 3 fichiers gardent leur nom : le dossier @Vacances n'existe pas." } }) },
-        { "5: a new name held by a file outside the source", { "002.tif", "a.tif", "b.tif" }, {},
-            std::nullopt, NumeroteFields { "", "1", 3, ".tif", { "a.tif", "b.tif" } },
-            { { "a.tif", "001.tif" }, { "b.tif", "002.tif" } }, { "a.tif" },
-            joined({ numeroteBlock(true, "b.tif.temp", "002.tif"),
-                { "*** 1 fichier garde son nom : le nouveau nom 002.tif est déjà pris." } }) },
-        { "5: a new name held by a folder outside the source", { "p1.jpg", "p2.jpg", "p3.jpg" }, { "q2.jpg" },
-            RenommeFields { "p", "1", "3", 1, ".jpg", "q", "1", 1, ".jpg" }, std::nullopt,
-            { { "p1.jpg", "q1.jpg" }, { "p2.jpg", "q2.jpg" }, { "p3.jpg", "q3.jpg" } },
-            { "p1.jpg", "p3.jpg" },
-            joined({ renommeBlock(true, "q2.jpg.temp", "q2.jpg"),
-                { "*** 1 fichier garde son nom : le nouveau nom q2.jpg est déjà pris." } }) },
-        // "Nice_002-" before a name of 250 bytes makes 259: the temporary name fits, the new one does not.
-        { "5: a new name longer than the file system allows", { "a.tif", kLongName }, {}, std::nullopt,
-            NumeroteFields { "Nice_", "1", 3, "*", { "a.tif", kLongName } },
-            { { "a.tif", "Nice_001-a.tif" }, { kLongName, "Nice_002-" + kLongName } }, { "a.tif" },
-            joined({ numeroteBlock(true, kLongName + ".temp", "Nice_002-" + kLongName),
-                { "*** 1 fichier garde son nom : le nouveau nom est trop long pour le système de "
-                  "fichiers." } }) },
-    };
-}
-
-// Every file under its old name (the name it holds) or under the new name the command meant for it; a file
-// the command was not given keeps its name.
-void expectOldOrNewNames(const TempFolder& folder, const std::map<std::string, std::string>& meant)
-{
-    for (const auto& [name, entry] : folder.tree()) {
-        if (entry == "d")
-            continue;
-        const std::string content = entry.substr(2);
-        const auto intended = meant.find(content);
-        const bool renamed = intended != meant.end() && name == intended->second;
-        QVERIFY2(name == content || renamed, qPrintable(fromUtf8(content + " is now " + name)));
+    if (!clickable) {
+        w.FileListBoxSelection->setNames(source);
+        return;
     }
+    for (std::size_t index = 0; index < source.size(); ++index)
+        clickRow(w.FileListBox1, source[index], index == 0 ? Qt::NoModifier : Qt::ControlModifier);
+    click(w.ButtonAjouterSelection);
 }
 
 } // namespace
 
 // The cases where names were once lost, replayed through the window on a folder where every file holds its
 // own name: each file ends under its old name or its new one, no file outside the command is renamed, the
-// log says what stayed and why, and "Défaire" brings the folder back to where it started.
+// log says what stayed and why, and "Défaire" brings the folder back to where it started. What another
+// program does between the phases is for the commands' own test, which can act there.
 void WindowCommandsTest::everyFileEndsUnderItsOldOrItsNewName_data()
 {
     QTest::addColumn<int>("index");
-    const std::vector<FolderCase> cases = folderCases();
-    for (std::size_t index = 0; index < cases.size(); ++index)
-        QTest::newRow(cases[index].what) << static_cast<int>(index);
+    const std::vector<NameLossCase>& cases = nameLossCases();
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        if (!cases[index].betweenPhases)
+            QTest::newRow(cases[index].what.c_str()) << static_cast<int>(index);
+    }
 }
 
 void WindowCommandsTest::everyFileEndsUnderItsOldOrItsNewName()
 {
     QFETCH(int, index);
-    const FolderCase c = folderCases()[static_cast<std::size_t>(index)];
+    const NameLossCase& c = nameLossCases()[static_cast<std::size_t>(index)];
     Fixture f;
     TForm1& w = *f.window;
-    for (const auto& name : c.files)
-        f.folder.write(name, name);
-    for (const auto& name : c.folders)
-        f.folder.makeFolder(name);
-    const std::map<std::string, std::string> start = f.folder.tree();
+    layOut(f.folder, c);
+    const FolderTree start = f.folder.tree();
     acceptFolder(w, f.folder.path());
 
     QPlainTextEdit* log = nullptr;
     QPushButton* defaire = nullptr;
     if (c.renomme) {
-        const RenommeFields& r = *c.renomme;
+        const RenommeTyped& r = *c.renomme;
         clickMenuBar(w.MainMenu1, w.MenuItemRenomme);
         fillRenomme(
             w, r.debut1, r.valIni1, r.valFin1, r.nbChi1, r.fin1, r.debut2, r.valIni2, r.nbChi2, r.fin2);
@@ -899,11 +780,9 @@ void WindowCommandsTest::everyFileEndsUnderItsOldOrItsNewName()
         log = w.MemoRenommeMessages;
         defaire = w.ButtonDefaire;
     } else {
-        const NumeroteFields& n = *c.numerote;
+        const NumeroteTyped& n = *c.numerote;
         clickMenuBar(w.MainMenu1, w.MenuItemNumerote);
-        for (std::size_t row = 0; row < n.source.size(); ++row)
-            clickRow(w.FileListBox1, n.source[row], row == 0 ? Qt::NoModifier : Qt::ControlModifier);
-        click(w.ButtonAjouterSelection);
+        chooseSource(w, n.source);
         QCOMPARE(w.FileListBoxSelection->names(), n.source);
         fillNumerote(w, n.debut, n.valIni, n.nbChi, n.fin);
         click(w.ButtonNumerote);
@@ -911,29 +790,22 @@ void WindowCommandsTest::everyFileEndsUnderItsOldOrItsNewName()
         defaire = w.ButtonNumeroteDefaire;
     }
 
-    expectOldOrNewNames(f.folder, c.meant);
-    std::map<std::string, std::string> after = start;
-    for (const auto& old : c.renamed) {
-        after.erase(old);
-        after[c.meant.at(old)] = "f:" + old;
-    }
-    QCOMPARE(f.folder.tree(), after);
+    const std::string misplaced = misplacedFile(f.folder, c);
+    QVERIFY2(misplaced.empty(), misplaced.c_str());
+    QCOMPARE(f.folder.tree(), treeAfter(start, c));
     QStringList expectedLog;
-    for (const auto& line : c.log) {
-        const std::size_t at = line.find('@');
-        expectedLog.append(
-            fromUtf8(at == std::string::npos ? line : line.substr(0, at) + f.folder.at(line.substr(at + 1))));
-    }
+    for (const auto& line : inFolder(f.folder, c.log))
+        expectedLog.append(fromUtf8(line));
     const QStringList shown = logLines(log);
     QCOMPARE(shown, expectedLog);
     // "Défaire" is there only for a command that renamed something.
-    QCOMPARE(defaire->isEnabled(), !c.renamed.empty());
+    QCOMPARE(defaire->isEnabled(), !c.ends.empty());
 
     click(defaire);
     QCOMPARE(f.folder.tree(), start);
     // Page "Renomme" starts its log afresh; page "Numérote" adds to it, and an undo that gives every name
     // back adds nothing.
-    QCOMPARE(logLines(log), c.renomme && !c.renamed.empty() ? QStringList() : shown);
+    QCOMPARE(logLines(log), c.renomme && !c.ends.empty() ? QStringList() : shown);
     QVERIFY(!c.numerote || !defaire->isEnabled());
     QCOMPARE(f.errors.texts, QStringList());
 }
