@@ -22,6 +22,7 @@ timing() {
     step=$SECONDS
 }
 source scripts/windows-prefix.sh
+source scripts/windows-smoke.sh
 
 # The program for Windows, stripped, in $build/stripped/kalvisto.exe. Warnings are not errors here, as in the Debian
 # package: GCC 12 at -O3 warns of overlaps in std::string that cannot happen (-Wrestrict), and the test
@@ -74,9 +75,9 @@ make_zip() { # version
 }
 
 main() {
-    # The prefixes' tools, zip, and for the smoke run Wine, a private X server, xdotool and ImageMagick.
+    # The prefixes' tools, zip, and for the smoke run Wine, a private X server, xdotool, xclip, ImageMagick and unzip.
     kalvisto_install_missing
-    kalvisto_install_missing "${windows_prefix_packages[@]}" zip wine wine64 xvfb xdotool imagemagick
+    kalvisto_install_missing "${windows_prefix_packages[@]}" zip "${windows_smoke_packages[@]}"
     timing "installing"
 
     mkdir -p "$cache"
@@ -89,6 +90,7 @@ main() {
     make_zip "$version"
     timing "building kalvisto.exe and its zip"
     echo "-- kalvisto.exe: $(stat -c %s "$build/stripped/kalvisto.exe") bytes; $zip_file: $(stat -c %s "$zip_file") bytes"
+    windows_smoke "$zip_file" "${zip_file%.zip}.png"
 
     echo "-- Windows package: $((SECONDS - started)) s in all"
 }
