@@ -188,6 +188,10 @@ void removeEmptyFolder(const std::string& folder);
 
 // The value of an environment variable as UTF-8, empty where it is not set.
 [[nodiscard]] std::string environmentValue(const char* name);
+// The folder where this user's programs keep what they must find again at the next start: $XDG_STATE_HOME
+// where it is an absolute path (a relative one is ignored, as desktops do), by default ~/.local/state; on
+// Windows the local application data folder. Empty when none can be named.
+[[nodiscard]] std::string userStateFolder();
 // The number of this process.
 [[nodiscard]] std::uint64_t processNumber();
 // The time now on the clock of FileStatus::modified, and one second on it: nanoseconds since 1970 on the

@@ -274,6 +274,20 @@ std::string environmentValue(const char* name)
     return value ? std::string(value) : std::string();
 }
 
+std::string userStateFolder()
+{
+    std::string state = environmentValue("XDG_STATE_HOME");
+    if (!state.empty() && state[0] == '/')
+        return state;
+    std::string home = environmentValue("HOME");
+    if (home.empty() || home[0] != '/')
+        return {};
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    home.append("/.local/state");
+    return home;
+}
+
 std::uint64_t processNumber()
 {
     return static_cast<std::uint64_t>(::getpid());

@@ -267,6 +267,11 @@ std::string environmentValue(const char* name)
     return value ? toUtf8(value) : std::string();
 }
 
+std::string userStateFolder()
+{
+    return environmentValue("LOCALAPPDATA");
+}
+
 std::uint64_t processNumber()
 {
     return ::GetCurrentProcessId();

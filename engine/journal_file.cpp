@@ -31,21 +31,13 @@ std::vector<std::string> foldersOf(const std::string& folder)
 
 std::string journalFolder()
 {
-#if defined(_WIN32)
-    const std::string local = environmentValue("LOCALAPPDATA");
-    return local.empty() ? std::string() : local + "\\kalvisto";
-#else
-    const std::string state = environmentValue("XDG_STATE_HOME");
-    // XDG_STATE_HOME counts only when it is an absolute path; a relative one is ignored, as desktops do.
-    if (!state.empty() && state[0] == '/')
-        return state + "/kalvisto";
-    std::string home = environmentValue("HOME");
-    if (home.empty() || home[0] != '/')
+    const std::string state = userStateFolder();
+    if (state.empty())
         return {};
-    while (home.size() > 1 && home.back() == '/')
-        home.pop_back();
-    return home + "/.local/state/kalvisto";
-#endif
+    std::string folder = state;
+    folder.push_back(kSeparator);
+    folder.append("kalvisto");
+    return folder;
 }
 
 std::vector<std::string> journalsIn(const std::string& folder)
@@ -177,9 +169,14 @@ std::string JournalFile::setAside()
 std::string setJournalAside(const std::string& path)
 {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        std::string aside = path + std::string(kSetAsideEnd);
-        if (attempt != 0)
-            aside += "-" + std::to_string(attempt);
+        // Appended piece by piece: GCC 12 at -O3 takes the temporaries of an operator+ chain here for
+        // overlapping copies (-Wrestrict), a false alarm that -Werror would make a failed build.
+        std::string aside = path;
+        aside.append(kSetAsideEnd);
+        if (attempt != 0) {
+            aside.push_back('-');
+            aside.append(std::to_string(attempt));
+        }
         if (renameWithoutReplacing(path, aside))
             return aside;
     }
