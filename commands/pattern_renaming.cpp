@@ -168,8 +168,12 @@ RenommeStep renommer(const TCmdRen& command, MessageLog& log, BatchProgress& pro
         log.appendLine(numbersWithoutFileLine(withoutFile));
     if (step.run.interrupted && !step.run.notStarted)
         log.appendLine(interruptedLine(step.run));
-    if (step.run.renamed > 0)
-        step.undo = RenommeUndo { command, renamedFiles(command.Dossier, batch, step.run) };
+    if (step.run.renamed > 0) {
+        // A range renamed onto itself moved no file: nothing for "Défaire" to do.
+        std::vector<RenamedFile> files = renamedFiles(command.Dossier, batch, step.run);
+        if (!files.empty())
+            step.undo = RenommeUndo { command, std::move(files) };
+    }
     return step;
 }
 

@@ -184,6 +184,13 @@ std::vector<RenamedFile> renamedFiles(const std::string& folder, const Batch& ba
         batch.entryAt(index, entry);
         RenamedFile file { {}, std::string(nameWithin(entry.current, prefix)),
             std::string(nameWithin(entry.final, prefix)) };
+        // A file renamed onto its own name did not move: "Défaire", which follows each file wherever it
+        // goes, must not give it that name again once another program or press has taken it elsewhere.
+        // Its two paths are one when their texts differ only by a doubled separator; a change of letter case
+        // alone is a rename.
+        if (comparablePath(entry.current) == comparablePath(entry.final)
+            && nameOf(entry.current) == nameOf(entry.final))
+            continue;
         const std::optional<FileIdentity> identity = listed.identityAt(file.newName);
         if (!identity)
             continue;

@@ -3,10 +3,12 @@
 
 #include "engine/failure_reasons.h"
 #include "engine/file_system.h"
+#include "engine/names.h"
 
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace kalvisto {
@@ -155,6 +157,47 @@ private:
     std::size_t next_ = 0;
 };
 
+// The entries whose current path is the temporary path of an entry before them, for phase one. Such an
+// entry has no file of its own there once that entry has moved: its rename could put its file there only
+// because the path was free. Whatever phase one then finds at the path is the other entry's file, so the
+// entry's own rename must fail as it would for the missing file it is. Only a current path that ends in the
+// temporary suffix can be such a path, so the temporary paths are indexed at the first one phase one meets.
+class TemporariesBefore {
+public:
+    explicit TemporariesBefore(const Batch& batch)
+        : batch_(batch)
+    {
+    }
+
+    // Whether the current path of the entry at index is the temporary path of an entry before it that
+    // phase one has moved.
+    [[nodiscard]] bool anotherEntrysFile(
+        std::uint64_t index, const BatchEntry& entry, const MovedEntries& moved)
+    {
+        const std::string_view current = entry.current;
+        if (current.size() < kTemporarySuffix.size()
+            || !sameIgnoringCase(current.substr(current.size() - kTemporarySuffix.size()), kTemporarySuffix))
+            return false;
+        if (!indexed_) {
+            indexed_ = true;
+            BatchEntry other;
+            firstWith_.reserve(batch_.size());
+            for (std::uint64_t at = 0; at < batch_.size(); ++at) {
+                batch_.entryAt(at, other);
+                if (other.current != other.temporary)
+                    firstWith_.emplace(comparablePath(other.temporary), at);
+            }
+        }
+        const auto found = firstWith_.find(comparablePath(current));
+        return found != firstWith_.end() && found->second < index && moved.contains(found->second);
+    }
+
+private:
+    const Batch& batch_;
+    bool indexed_ = false;
+    std::unordered_map<std::string, std::uint64_t> firstWith_;
+};
+
 void appendStranded(MessageLog& log, std::string& line, const std::string& temporary)
 {
     line.assign(kStrandedLine);
@@ -187,6 +230,7 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
 
     std::uint64_t reached = 0;
     LeftInPlace leftInPhaseOne(plan);
+    TemporariesBefore temporariesBefore(batch);
     for (; reached < total; ++reached) {
         if (reached % every == 0 && !progress.carryOn(BatchPhase::One, reached, total)) {
             run.interrupted = true;
@@ -195,6 +239,11 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
         if (leftInPhaseOne.at(reached))
             continue;
         batch.entryAt(reached, entry);
+        if (temporariesBefore.anotherEntrysFile(reached, entry, moved)) {
+            tally.count(FailureReason::Unreported, entry.temporary);
+            appendBlock(log, line, phaseOne, entry.current, entry.temporary);
+            continue;
+        }
         // A file already under its temporary name (names given back to files that an earlier batch left
         // there) is where phase one would put it.
         if (entry.current == entry.temporary) {

@@ -190,7 +190,13 @@ TEST(ExecuteNumbering, NumbersTheSourceInItsOrder)
             = numberSource(record(folder.path(), c.debut, c.valIni, c.nbChi, c.fin), c.source, log);
 
         EXPECT_EQ(regrets.names, c.source);
-        EXPECT_EQ(toGiveBack(regrets), c.source);
+        // A file numbered onto its own name did not move: "Défaire" has nothing to give it back.
+        Strings moved;
+        for (std::size_t i = 0; i < c.source.size(); ++i) {
+            if (c.source[i] != c.expected[i])
+                moved.push_back(c.source[i]);
+        }
+        EXPECT_EQ(toGiveBack(regrets), moved);
         EXPECT_EQ(log.lines, Lines {});
         EXPECT_EQ(folder.names(), Names(c.expected.begin(), c.expected.end()));
         for (std::size_t i = 0; i < c.source.size(); ++i)
@@ -562,6 +568,31 @@ TEST(NumberingWithCompanions, WithoutTheFolderNamesNothingElseMoves)
     LineLog log;
     (void)numberSource(record(folder.path(), "V-", 1, 1, ".jpg"), { "IMG_1.JPG" }, log);
     EXPECT_EQ(folder.names(), (Names { "IMG_1.CR2", "V-1.jpg" }));
+}
+
+} // namespace
+
+namespace {
+
+// A name in the source whose file does not exist, and which is the temporary name of an entry before it:
+// once that entry's file is there, it is not this entry's file, which takes neither it nor its number.
+TEST(ExecuteNumbering, NameWithNoFileAtTheTemporaryNameOfAnEntryBeforeTakesNoFile)
+{
+    const TempFolder folder;
+    writeAll(folder, { "b.jpg" });
+    LineLog log;
+
+    (void)numberSource(record(folder.path(), "n", 1, 2, ".jpg"), { "b.jpg", "b.jpg.temp" }, log);
+
+    EXPECT_EQ(folder.names(), (Names { "n01.jpg" }));
+    EXPECT_EQ(folder.read("n01.jpg"), "b.jpg");
+    // The blocks of both phases, as for any name of the source with no file.
+    const std::string at = nativePath(folder.path() + "/");
+    EXPECT_EQ(log.lines,
+        (Lines { "*** Erreur: le fichier n'a pas pu être renommé.",
+            "    Ancien nom    = " + at + "b.jpg.temp", "    Nom temporaire= " + at + "b.jpg.temp.temp",
+            "*** Erreur: le fichier n'a pas pu être renommé. ",
+            "    Nom temporaire= " + at + "b.jpg.temp.temp", "    Nouveau nom   = " + at + "n02.jpg" }));
 }
 
 } // namespace

@@ -468,3 +468,28 @@ TEST(ExecutePatternRenaming, InterruptedBatchFinishesTheNumbersAttempted)
 }
 
 } // namespace
+
+namespace {
+
+// A range renamed onto itself moves no file, even where a doubled separator makes the two paths' texts
+// differ: "Défaire", which follows each file wherever it goes, must not take it back from where another
+// program put it since.
+TEST(Renommer, RangeRenamedOntoItselfLeavesNothingForDefaire)
+{
+    for (const char* debut : { "p", "/p" }) {
+        SCOPED_TRACE(debut);
+        const TempFolder folder;
+        writeSeries(folder, "p", 1, 2, 1, ".jpg");
+        LineLog log;
+
+        const kalvisto::RenommeStep step
+            = kalvisto::renommer(command(folder.path(), { "p", 1, 2, 1, ".jpg" }, { debut, 1, 1, ".jpg" }),
+                log, kalvisto::noProgress());
+
+        EXPECT_EQ(step.run.renamed, 2U);
+        EXPECT_FALSE(step.undo.has_value());
+        EXPECT_EQ(folder.names(), (Names { "p1.jpg", "p2.jpg" }));
+    }
+}
+
+} // namespace

@@ -27,6 +27,7 @@
 #include "commands/pattern_renaming.h"
 #include "commands/source_list.h"
 #include "commands/undo.h"
+#include "engine/batch_journal.h"
 #include "engine/batch_rename.h"
 #include "engine/command_kinds.h"
 #include "engine/failure_reasons.h"
@@ -74,9 +75,9 @@ using Lines = std::vector<std::string>;
 // The seeds the test command runs, each for kCasesPerSeed cases (seed, seed + 1, ...): about thirty seconds
 // in all here, most of it waiting for the journals and folders to reach the disk. A seed that once failed
 // stays in the list, first among them 8808070036510060613 (a "/" typed in Debut, see the fixture below).
-const std::uint64_t kFixedSeeds[]
-    = { 8808070036510060613ULL, 10907637709149890425ULL, 5853116298391516813ULL, 18294895968685143549ULL,
-          4934538665517173799ULL, 993335218244174561ULL, 14731394706059270734ULL, 9666602936658271470ULL };
+const std::uint64_t kFixedSeeds[] = { 8808070036510060613ULL, 10907637709149890425ULL, 5853116298391516813ULL,
+    18294895968685143549ULL, 4934538665517173799ULL, 993335218244174561ULL, 14731394706059270734ULL,
+    9666602936658271470ULL, 9167533365604056315ULL, 9167533365604056405ULL };
 constexpr std::uint64_t kCasesPerSeed = 24;
 
 struct SeedRun {
@@ -543,6 +544,20 @@ Replay replay(const Batch& batch, const FailureBlock& phaseOne, const FailureBlo
             moved.push_back(!left[index]);
             continue;
         }
+        // A current path that an entry before has just taken as its temporary path holds that entry's
+        // file, not this one's: the entry fails as the missing file it is.
+        bool anotherEntrysFile = false;
+        for (std::uint64_t before = 0; before < index && !anotherEntrysFile; ++before) {
+            anotherEntrysFile = moved[before] && !inPlace(before)
+                && kalvisto::comparablePath(entries[before].temporary)
+                    == kalvisto::comparablePath(entries[index].current);
+        }
+        if (anotherEntrysFile) {
+            moved.push_back(false);
+            errno = ENOENT;
+            block(phaseOne, entries[index].current, entries[index].temporary);
+            continue;
+        }
         ++result.renames;
         moved.push_back(kernelRename(onTheTwin[index].current, onTheTwin[index].temporary, fallback));
         if (!moved.back())
@@ -608,6 +623,10 @@ Replay replay(const Batch& batch, const FailureBlock& phaseOne, const FailureBlo
     kalvisto::LineLog told;
     reasons.writeTo(told);
     result.lines.insert(result.lines.end(), told.lines.begin(), told.lines.end());
+    // The commands run their batches with a journal, which stays, and says so, while a file is left under
+    // its temporary name.
+    if (!result.stranded.empty())
+        result.lines.emplace_back(kalvisto::kJournalKeptLine);
     return result;
 }
 
@@ -1041,9 +1060,15 @@ private:
         // The regrets list: the names the numbering finished, from the first, and the files that really
         // took their numbered names.
         EXPECT_EQ(step.regrets->names, std::vector<std::string>(names.begin(), names.begin() + attempted));
+        // A file numbered onto its own name did not move: its undo has nothing to give back.
         std::vector<std::string> numbered;
+        BatchEntry entry;
         for (std::size_t index = 0; index < pressed.expected.completed.size(); ++index) {
-            if (pressed.expected.completed[index])
+            batch.entryAt(index, entry);
+            const bool inPlace
+                = kalvisto::comparablePath(entry.current) == kalvisto::comparablePath(entry.final)
+                && kalvisto::nameOf(entry.current) == kalvisto::nameOf(entry.final);
+            if (pressed.expected.completed[index] && !inPlace)
                 numbered.push_back(names[index]);
         }
         std::vector<std::string> kept;
@@ -1130,6 +1155,9 @@ private:
         kalvisto::LineLog log;
         const std::vector<BatchEntry> entries = entriesOf(batch);
         const std::set<Identity> files = filesOf(entries);
+        std::vector<Identity> ownFiles(entries.size());
+        for (std::uint64_t index = 0; index < entries.size(); ++index)
+            (void)identityOf(entries[index].current, ownFiles[index]);
         pressed.before = placesOf(work_.path());
         for (const auto& [identity, place] : pressed.before)
             held_[identity].insert(place.path);
@@ -1158,10 +1186,12 @@ private:
                 && identityOf(line.substr(kalvisto::kStrandedLine.size()), identity))
                 named.insert(identity);
         }
+        // Only an entry's own file counts as renamed there: the file of another entry left under its
+        // temporary name, which is this entry's final path, is stranded, and the log must name it.
         std::set<Identity> atFinalPaths;
-        for (const auto& entry : entries) {
+        for (std::uint64_t index = 0; index < entries.size(); ++index) {
             Identity identity;
-            if (identityOf(entry.final, identity))
+            if (identityOf(entries[index].final, identity) && identity == ownFiles[index])
                 atFinalPaths.insert(identity);
         }
         for (const auto& [identity, move] : pressed.moves) {
