@@ -36,11 +36,6 @@ inline double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-inline double secondsSince(Clock::time_point start)
-{
-    return millisecondsSince(start) / 1000;
-}
-
 inline double millisecondsOf(const std::function<void()>& work)
 {
     const auto start = Clock::now();
@@ -55,15 +50,6 @@ inline double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-inline double medianOf(int rounds, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    times.reserve(static_cast<std::size_t>(rounds));
-    for (int round = 0; round < rounds; ++round)
-        times.push_back(millisecondsOf(work));
-    return median(times);
 }
 
 // The times of a contender and of its reference, one of each a round.

@@ -5,7 +5,7 @@
 // is short).
 //
 //   kalvisto_bench [--quick] [--only
-//   batch|journal|flush|exfat|numbering|companions|refresh|preview|worst|startup|datesort|apercu]
+//   batch|journal|flush|exfat|numbering|companions|refresh|log|preview|worst|startup|datesort|apercu]
 //   (--quick: smaller folders and fewer rounds, for a look at the table only)
 #include "app/desktop_integration.h"
 #include "bench/bench_support.h"
@@ -21,8 +21,10 @@
 #include "tests/support/temp_folder.h"
 #include "ui/apercu.h"
 #include "ui/main_window.h"
+#include "ui/message_log_view.h"
 #include "ui/name_list_box.h"
 #include "ui/picture_box.h"
+#include "ui/shown_text.h"
 #include "ui/working_folder.h"
 
 #include <QApplication>
@@ -614,6 +616,131 @@ void benchRefresh(Report& report, unsigned count, int rounds)
             + " folders and as many dot-files, to the filled list",
         median(turns.contender), median(turns.reference), "ms",
         "readdir + one QCollator sort (case-insensitive)", 1.3);
+
+    // What comes after the refresh: the list drawn, and, with every other row selected as a user's clicks
+    // leave it, the pass over the rows that "Ajouter la sélection" makes. Against a bare list view holding
+    // the same shown names, and a walk over the ranges of its selection.
+    QStringList shown;
+    for (const auto& name : box.names())
+        shown.append(kalvisto::shownText(name));
+    QListView bare;
+    QStringListModel bareNames;
+    bare.setUniformItemSizes(true);
+    bare.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    bare.setModel(&bareNames);
+    bare.resize(box.size());
+    bare.show();
+    processEvents();
+    const auto everyOther = [](const QAbstractItemModel& model) {
+        QItemSelection rows;
+        for (int row = 0; row < model.rowCount(); row += 2)
+            rows.select(model.index(row, 0), model.index(row, 0));
+        return rows;
+    };
+    std::vector<double> paints;
+    std::vector<double> barePaints;
+    std::vector<double> scans;
+    std::vector<double> bareScans;
+    for (int round = 0; round < rounds; ++round) {
+        box.refresh();
+        paints.push_back(millisecondsOf([&] { (void)box.grab(); }));
+        box.selectionModel()->select(everyOther(*box.model()), QItemSelectionModel::Select);
+        std::size_t selected = 0;
+        scans.push_back(millisecondsOf([&] {
+            for (std::size_t position = 0; position < box.count(); ++position)
+                selected += box.selectedAt(position) ? 1 : 0;
+        }));
+        if (selected != (box.count() + 1) / 2)
+            report.fail("the folder list reads " + std::to_string(selected) + " selected rows");
+        processEvents();
+
+        bareNames.setStringList(shown);
+        barePaints.push_back(millisecondsOf([&] { (void)bare.grab(); }));
+        bare.selectionModel()->select(everyOther(bareNames), QItemSelectionModel::Select);
+        std::vector<bool> flags;
+        bareScans.push_back(millisecondsOf([&] {
+            flags.assign(static_cast<std::size_t>(bareNames.rowCount()), false);
+            for (const QItemSelectionRange& range : bare.selectionModel()->selection()) {
+                for (int row = range.top(); row <= range.bottom(); ++row)
+                    flags[static_cast<std::size_t>(row)] = true;
+            }
+        }));
+        processEvents();
+    }
+    report.addAtMost("first paint of the folder list holding " + std::to_string(count) + " names",
+        median(paints), median(barePaints), "ms", "a bare QListView of the same names, uniform sizes", 1.3);
+    report.addAtMost("every other of " + std::to_string(count) + " rows selected, each row's selection read",
+        median(scans), median(bareScans), "ms", "the bare list's selection ranges walked into flags", 1.3);
+}
+
+// --- 3a. A long failed batch's lines added to a page's log that already holds as many, as the page
+// "Numérote" adds each press's lines to those of the presses before: the path of the log that does not start
+// afresh.
+
+// The three lines of the failure block number of a numbering, in a folder of a user's photos.
+void failureBlock(unsigned number, kalvisto::MessageLogView& log)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%06u", number);
+    const std::string name = std::string("/home/orlem/Images/vacances/IMG_") + digits;
+    log.appendLine("*** Erreur: le fichier n'a pas pu être renommé. ");
+    log.appendLine("    Nom temporaire= " + name + ".jpg.temp");
+    log.appendLine("    Nouveau nom   = " + name + "_tn.jpg");
+}
+
+void benchLog(Report& report, unsigned lines, int rounds)
+{
+    std::fprintf(stderr, "%u log lines after as many...\n", lines);
+    TForm1 window;
+    window.show();
+    processEvents();
+    QPlainTextEdit* const memo = window.MemoNumeroteMessages;
+    kalvisto::MessageLogView log(*memo);
+    QPlainTextEdit bare;
+    bare.setReadOnly(true);
+    bare.resize(memo->size());
+    bare.show();
+    processEvents();
+    QString text;
+    const Turns turns = takeTurns(
+        rounds,
+        [&](int) {
+            log.empty();
+            for (unsigned block = 0; block < lines / 3; ++block)
+                failureBlock(block, log);
+            log.flush();
+            processEvents();
+            const double time = millisecondsOf([&] {
+                for (unsigned block = 0; block < lines / 3; ++block)
+                    failureBlock(block, log);
+                log.flush();
+                (void)memo->grab();
+            });
+            if (memo->document()->blockCount() < static_cast<int>(2 * (lines / 3) * 3))
+                report.fail("the log holds too few lines");
+            if (text.isEmpty()) {
+                const QString all = memo->toPlainText();
+                text = all.left(all.size() / 2);
+            }
+            processEvents();
+            return time;
+        },
+        // The page went first in the first round, so the lines it wrote are there to be set.
+        [&](int) {
+            bare.clear();
+            processEvents();
+            const double time = millisecondsOf([&] {
+                bare.setPlainText(text);
+                (void)bare.grab();
+            });
+            processEvents();
+            return time;
+        });
+    report.addAtMost(std::to_string(lines)
+            + " failure lines added to page Numérote's log holding as many, to the "
+              "log shown",
+        median(turns.contender), median(turns.reference), "ms",
+        "the same lines set into a bare QPlainTextEdit", 1.3);
 }
 
 // --- 4. The preview: selection change to picture held, against libjpeg at 1/8 and QImageReader.
@@ -1254,6 +1381,8 @@ int main(int argc, char** argv)
         benchCompanions(report, quick ? 2000 : 10000, quick ? 3 : 7);
     if (wanted("refresh"))
         benchRefresh(report, quick ? 20000 : 100000, quick ? 3 : 7);
+    if (wanted("log"))
+        benchLog(report, quick ? 60000 : 600000, quick ? 1 : 3);
     if (wanted("preview"))
         benchPreview(report, quick ? 3 : 7);
     if (wanted("worst"))

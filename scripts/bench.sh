@@ -25,7 +25,7 @@ esac
 # 100000 lines, folders of 100000 names) does not weigh on the parts after it; one table for all.
 status=0
 rows=()
-for part in batch journal flush exfat numbering companions refresh preview worst startup datesort apercu; do
+for part in batch journal flush exfat numbering companions refresh log preview worst startup datesort apercu; do
     output=$(build/ci/bench/kalvisto_bench "$@" --only "$part") || status=1
     while IFS= read -r line; do
         case "$line" in
@@ -58,8 +58,8 @@ if [ $# -eq 0 ]; then
 path against the best this machine does for the same work in the same run, removes its data and prints one
 table; a full run writes it here. Each part runs in a process of its own, and each contender in turn with its
 reference, round after round; the medians are compared, and none of this fails on a time. `--quick` gives a
-smaller look and `--only <part>` one part (batch, journal, flush, exfat, numbering, companions, refresh, preview,
-worst, startup, datesort, apercu); neither writes this page.
+smaller look and `--only <part>` one part (batch, journal, flush, exfat, numbering, companions, refresh, log,
+preview, worst, startup, datesort, apercu); neither writes this page.
 
 EOF
         echo "Last run: $machine."
