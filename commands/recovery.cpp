@@ -236,6 +236,25 @@ std::uint64_t underTemporaryNames(const JournalContent& content)
     return count;
 }
 
+// Whether the batch's files are out of sight: some entry had a file when the batch started, and none of those
+// files stands under any of its entry's names. The card is out of its reader or mounted at another path, or
+// the folder went: nothing can be told of where the files are, so the journal stays, for a start that sees
+// them again. A single file found shows the folder is there, and the others are then missing.
+bool outOfSight(const JournalContent& content)
+{
+    bool hadFiles = false;
+    for (std::size_t index = 0; index < content.entries.size(); ++index) {
+        if (!content.marks.empty() && !content.marks[index].exists)
+            continue;
+        hadFiles = true;
+        for (const At at : kPositions) {
+            if (fits(content, index, statusOf(nameAt(content.entries[index], at))))
+                return false;
+        }
+    }
+    return hadFiles;
+}
+
 } // namespace
 
 bool recoverBatch(const JournalContent& content, RecoveryWay way, MessageLog& log, BatchProgress& progress)
@@ -295,6 +314,14 @@ bool recoverBatch(const JournalContent& content, RecoveryWay way, MessageLog& lo
 
 void recoverAndForget(UnfinishedBatch& batch, RecoveryWay way, MessageLog& log, BatchProgress& progress)
 {
+    // The files went out of sight since the question was asked (a card pulled, or mounted elsewhere): a
+    // failure for each would say nothing more, and the journal must outlive them.
+    if (outOfSight(batch.content)) {
+        log.appendLine(
+            std::string(kOutOfSightLine) + batch.content.title.folder + std::string(kOutOfSightLineEnd));
+        batch.journal.close();
+        return;
+    }
     if (recoverBatch(batch.content, way, log, progress)) {
         batch.journal.finish();
     } else {
@@ -330,6 +357,12 @@ StartUpJournals findUnfinishedBatches(const std::string& folder)
             content = decodeJournal(*bytes);
         if (!content || !entriesInTitledFolder(*content)) {
             setAside(path, journal->setAside());
+            continue;
+        }
+        // Its files out of sight, nothing can be done nor asked yet: the journal waits for a start that sees
+        // them.
+        if (outOfSight(*content)) {
+            journal->close();
             continue;
         }
         // Nothing under a temporary name: the batch had ended, or not yet renamed anything. Claims it left

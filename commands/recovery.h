@@ -26,7 +26,9 @@ struct StartUpJournals {
 // What the start finds in the journal folder: the batches cut short (their processes gone) and the journals
 // that could not be read or named files outside their folder, set aside under these paths (the journal's own
 // path when even that failed). A journal whose batch left no file under a temporary name (it had ended, or
-// renamed nothing yet) goes without a word: its files are at one naming already.
+// renamed nothing yet) goes without a word: its files are at one naming already. One whose files are none of
+// them to be seen (a card out of its reader, or mounted at another path) stays without a word, for a start
+// that sees them.
 [[nodiscard]] StartUpJournals findUnfinishedBatches(const std::string& folder);
 
 enum class RecoveryWay { Finish, GiveBack };
@@ -44,8 +46,16 @@ enum class RecoveryWay { Finish, GiveBack };
 bool recoverBatch(
     const JournalContent& content, RecoveryWay way, MessageLog& log, BatchProgress& progress = noProgress());
 
+// The line, followed by the batch's folder and kOutOfSightLineEnd, that tells that the recovery renamed
+// nothing because none of the batch's files is to be seen any more, and that the journal stays.
+inline constexpr std::string_view kOutOfSightLine
+    = "*** Rien n'a été renommé : aucun fichier du renommage interrompu n'a été trouvé dans le dossier ";
+inline constexpr std::string_view kOutOfSightLineEnd = ". Le journal est gardé pour le prochain démarrage.";
+
 // recoverBatch, then the journal removed; or, where files are still under their temporary names, the journal
-// kept for the next start with kJournalKeptLine in the log.
+// kept for the next start with kJournalKeptLine in the log. Where none of the batch's files is found under
+// any of its names any more (a card pulled since the question), nothing is renamed and the journal is kept,
+// with kOutOfSightLine in the log.
 void recoverAndForget(
     UnfinishedBatch& batch, RecoveryWay way, MessageLog& log, BatchProgress& progress = noProgress());
 

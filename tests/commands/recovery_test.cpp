@@ -13,12 +13,14 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #if !defined(_WIN32)
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -255,6 +257,66 @@ TEST(Recovery, FinishTakesTheBatchsLookAndLeavesNothingUnderATemporaryName)
     EXPECT_FALSE(log.lines.empty()) << "the look said nothing of the file left in place";
 }
 
+// The same where the new names' folder went missing, or another file system came in its place, between the
+// cut and the next start, either way: the look leaves every file where the uncut batch would have, under its
+// old name, with nothing under ".temp" and no journal.
+TEST(Recovery, ACutBatchWhoseNewFolderIsOutOfReachEndsUnderTheOldNamesEitherWay)
+{
+    char pattern[] = "/dev/shm/kalvisto-test-XXXXXX";
+    const bool shm = ::mkdtemp(pattern) != nullptr;
+    const std::string elsewhere = shm ? pattern : "";
+    for (const bool missing : { true, false }) {
+        const TempFolder probe;
+        struct stat here { };
+        struct stat there { };
+        if (!missing
+            && (!shm || ::stat(probe.path().c_str(), &here) != 0 || ::stat(elsewhere.c_str(), &there) != 0
+                || here.st_dev == there.st_dev)) {
+            std::cout << "no other file system at /dev/shm: its case is skipped\n";
+            continue;
+        }
+        for (const auto way : { kalvisto::RecoveryWay::Finish, kalvisto::RecoveryWay::GiveBack }) {
+            SCOPED_TRACE(std::string(missing ? "folder missing" : "other file system")
+                + (way == kalvisto::RecoveryWay::Finish ? ", finished" : ", given back"));
+            const TempFolder state;
+            const kalvisto::testing::ScopedEnvironment stateFolder("XDG_STATE_HOME", state.path());
+            const TempFolder folder;
+            std::filesystem::create_directory(folder.at("sub"));
+            std::vector<kalvisto::BatchEntry> entries;
+            std::map<std::string, std::string> expected;
+            int number = 1;
+            for (const std::string name : { "a.jpg", "b.jpg", "c.jpg" }) {
+                folder.write(name, name);
+                expected[name] = name;
+                const std::string numbered = "sub/Im-00" + std::to_string(number++) + ".jpg";
+                entries.push_back({ folder.at(name), folder.at(name + ".temp"), folder.at(numbered) });
+            }
+            kalvisto::StartUpJournals found = cutInPhaseOne(state, folder.path(), entries, 2);
+            ASSERT_EQ(found.unfinished.size(), 1U);
+            // Between the cut and the next start, the folder went, or another file system came in its place.
+            std::filesystem::remove(folder.at("sub"));
+            if (!missing)
+                std::filesystem::create_directory_symlink(elsewhere, folder.at("sub"));
+            kalvisto::LineLog log;
+            kalvisto::recoverAndForget(found.unfinished[0], way, log);
+            std::map<std::string, std::string> files;
+            for (const std::string& name : folder.names()) {
+                if (name != "sub")
+                    files[name] = folder.read(name);
+            }
+            EXPECT_EQ(files, expected);
+            for (const std::string& line : log.lines)
+                EXPECT_NE(line.rfind(kalvisto::kStrandedLine, 0), 0U) << line;
+            EXPECT_FALSE(state.exists("kalvisto"));
+            if (shm) {
+                EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+            }
+        }
+    }
+    if (shm)
+        std::filesystem::remove_all(elsewhere);
+}
+
 // The claim way cut between its claim and its rename leaves an empty file at the name it was moving the file
 // to: never taken for the file, and removed, in whichever phase it came.
 TEST(Recovery, AnEmptyClaimIsNeverTakenForTheFileAndGoes)
@@ -403,6 +465,59 @@ TEST(Recovery, AFileThatCanOnlyStayUnderItsTemporaryNameIsNamedThereInTheLog)
         EXPECT_EQ(second.lines.size(), finish ? 4U : 0U);
         for (const std::string& line : second.lines)
             EXPECT_NE(line.rfind(kalvisto::kStrandedLine, 0), 0U) << line;
+        EXPECT_FALSE(state.exists("kalvisto"));
+    }
+}
+
+// A card out of its reader at the next start, or pulled once the question is asked (or mounted at another
+// path: the same to the journal): none of the batch's files is to be seen, so nothing is renamed, and the
+// journal stays until a start that sees them asks again.
+TEST(Recovery, ABatchWhoseFilesAreOutOfSightKeepsItsJournalUntilTheyAreBack)
+{
+    for (const auto way : { kalvisto::RecoveryWay::Finish, kalvisto::RecoveryWay::GiveBack }) {
+        const bool finish = way == kalvisto::RecoveryWay::Finish;
+        SCOPED_TRACE(finish ? "finished" : "given back");
+        const TempFolder state;
+        const kalvisto::testing::ScopedEnvironment stateFolder("XDG_STATE_HOME", state.path());
+        const TempFolder media;
+        const std::string card = media.at("card");
+        std::filesystem::create_directory(card);
+        std::vector<kalvisto::BatchEntry> entries;
+        for (const std::string name : { "a.jpg", "b.jpg", "c.jpg" }) {
+            media.write("card/" + name, name);
+            entries.push_back({ card + "/" + name, card + "/" + name + ".temp", card + "/1-" + name });
+        }
+        ASSERT_EQ(cutInPhaseOne(state, card, entries, 2).unfinished.size(), 1U);
+        const std::set<std::string> cut = media.names("card");
+
+        std::filesystem::rename(card, media.at("elsewhere"));
+        const kalvisto::StartUpJournals away = kalvisto::findUnfinishedBatches(state.at("kalvisto"));
+        EXPECT_TRUE(away.unfinished.empty());
+        EXPECT_TRUE(away.setAside.empty());
+        ASSERT_TRUE(state.exists("kalvisto"));
+        EXPECT_EQ(kalvisto::journalsIn(state.at("kalvisto")).size(), 1U);
+
+        std::filesystem::rename(media.at("elsewhere"), card);
+        kalvisto::StartUpJournals asked = kalvisto::findUnfinishedBatches(state.at("kalvisto"));
+        ASSERT_EQ(asked.unfinished.size(), 1U);
+        std::filesystem::rename(card, media.at("elsewhere"));
+        kalvisto::LineLog log;
+        kalvisto::recoverAndForget(asked.unfinished[0], way, log);
+        EXPECT_EQ(log.lines,
+            std::vector<std::string> {
+                std::string(kalvisto::kOutOfSightLine) + card + std::string(kalvisto::kOutOfSightLineEnd) });
+        EXPECT_EQ(media.names("elsewhere"), cut);
+        EXPECT_EQ(kalvisto::journalsIn(state.at("kalvisto")).size(), 1U);
+
+        std::filesystem::rename(media.at("elsewhere"), card);
+        kalvisto::StartUpJournals back = kalvisto::findUnfinishedBatches(state.at("kalvisto"));
+        ASSERT_EQ(back.unfinished.size(), 1U);
+        kalvisto::LineLog recovered;
+        kalvisto::recoverAndForget(back.unfinished[0], way, recovered);
+        EXPECT_EQ(recovered.lines, std::vector<std::string> {});
+        EXPECT_EQ(media.names("card"),
+            finish ? (std::set<std::string> { "1-a.jpg", "1-b.jpg", "1-c.jpg" })
+                   : (std::set<std::string> { "a.jpg", "b.jpg", "c.jpg" }));
         EXPECT_FALSE(state.exists("kalvisto"));
     }
 }
