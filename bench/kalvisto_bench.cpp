@@ -1272,9 +1272,12 @@ void benchApercu(Report& report, unsigned count, int rounds)
             .valIni2 = "1",
             .nbChi2 = 6,
             .fin2 = ".jpg" };
-        (void)kalvisto::previewRenommer(fields, facts);
-        std::fprintf(stderr, "  the preview alone, on this thread: %.1f ms\n",
-            millisecondsOf([&] { (void)kalvisto::previewRenommer(fields, facts); }));
+        kalvisto::PreviewMemo memo;
+        (void)kalvisto::previewRenommer(fields, facts, memo);
+        const double afresh = millisecondsOf([&] { (void)kalvisto::previewRenommer(fields, facts); });
+        const double kept = millisecondsOf([&] { (void)kalvisto::previewRenommer(fields, facts, memo); });
+        std::fprintf(stderr,
+            "  the preview alone, on this thread: %.1f ms afresh, %.1f ms after a keystroke\n", afresh, kept);
     }
     const Turns renomme = keystroke(window.EditDebut2, *window.PageRenommeApercu);
     report.addAtMost("Aperçu of page Renomme, " + std::to_string(count)

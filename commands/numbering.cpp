@@ -47,6 +47,11 @@ NumberingBatch::NumberingBatch(const TRegretsNumerote& record, const std::vector
 }
 
 NumberingBatch::NumberingBatch(const TRegretsNumerote& record, NumberingPlan plan)
+    : NumberingBatch(record, std::make_shared<const NumberingPlan>(std::move(plan)))
+{
+}
+
+NumberingBatch::NumberingBatch(const TRegretsNumerote& record, std::shared_ptr<const NumberingPlan> plan)
     : record_(record)
     , plan_(std::move(plan))
     , pattern_ { record.Dest.Debut, record.Dest.NbChi, record.Dest.Fin }
@@ -55,12 +60,12 @@ NumberingBatch::NumberingBatch(const TRegretsNumerote& record, NumberingPlan pla
 
 std::uint64_t NumberingBatch::size() const
 {
-    return plan_.files.size();
+    return plan_->files.size();
 }
 
 void NumberingBatch::entryAt(std::uint64_t index, BatchEntry& entry) const
 {
-    const NumberedFile& file = plan_.files[index];
+    const NumberedFile& file = plan_->files[index];
     const std::string& oldName = file.name;
 
     entry.current.clear();
@@ -74,7 +79,7 @@ void NumberingBatch::entryAt(std::uint64_t index, BatchEntry& entry) const
     const std::uint64_t number = std::uint64_t { record_.Dest.ValIni } + file.entry;
     name_.clear();
     if (file.companion)
-        appendCompanionName(name_, pattern_, number, plan_.entries[file.entry], oldName);
+        appendCompanionName(name_, pattern_, number, plan_->entries[file.entry], oldName);
     else
         appendNumberedNameKeepingOld(name_, pattern_, number, oldName);
     entry.final.clear();

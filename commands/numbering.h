@@ -9,6 +9,7 @@
 #include "engine/names.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,13 +62,15 @@ class NumberingBatch final : public Batch {
 public:
     NumberingBatch(const TRegretsNumerote& record, const std::vector<std::string>& source);
     NumberingBatch(const TRegretsNumerote& record, NumberingPlan plan);
+    // A plan shared with whoever made it, which previews one source under pattern after pattern.
+    NumberingBatch(const TRegretsNumerote& record, std::shared_ptr<const NumberingPlan> plan);
     [[nodiscard]] std::uint64_t size() const override;
     void entryAt(std::uint64_t index, BatchEntry& entry) const override;
-    [[nodiscard]] const NumberingPlan& plan() const { return plan_; }
+    [[nodiscard]] const NumberingPlan& plan() const { return *plan_; }
 
 private:
     const TRegretsNumerote& record_;
-    NumberingPlan plan_;
+    std::shared_ptr<const NumberingPlan> plan_;
     NamePattern pattern_;
     mutable std::string name_; // reused from entry to entry
 };

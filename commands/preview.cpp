@@ -34,12 +34,26 @@ std::string_view relative(std::string_view path, std::size_t prefix)
     return path.size() >= prefix ? path.substr(prefix) : path;
 }
 
-// The marks of every entry of the preview's batch, from its plan and from what facts tells of the current
-// paths. Whether two entries name one file is asked only where it can happen: in a numbering's source.
-void mark(Preview& preview, PathFacts& facts, bool findTwice)
+// The entries whose file an earlier entry already names (two names in the source for one file), by
+// ascending index.
+std::vector<std::uint64_t> namedTwice(const CurrentPaths& currents, std::uint64_t total)
 {
-    const Batch& batch = *preview.state->batch;
-    const std::uint64_t total = batch.size();
+    std::vector<std::uint64_t> twice;
+    std::unordered_set<FileIdentity, FileIdentityHash> seen;
+    seen.reserve(total);
+    for (std::uint64_t index = 0; index < total; ++index) {
+        const FileStatus& file = *currents.fileAt(index);
+        if (file.exists && file.known && !seen.insert(file.identity).second)
+            twice.push_back(index);
+    }
+    return twice;
+}
+
+// The marks of every entry of the preview's batch, from its plan and from what was seen at the current
+// paths.
+void mark(Preview& preview, const CurrentPaths& currents, const std::vector<std::uint64_t>& twice)
+{
+    const std::uint64_t total = preview.state->batch->size();
     preview.marks.assign(total, EntryMark::Moves);
     for (const auto& left : preview.plan.left) {
         EntryMark& entryMark = preview.marks[left.index];
@@ -60,24 +74,56 @@ void mark(Preview& preview, PathFacts& facts, bool findTwice)
     }
     for (const std::uint64_t index : preview.plan.tried)
         preview.marks[index] = EntryMark::TemporaryTaken;
-
-    BatchEntry entry;
-    std::unordered_set<FileIdentity, FileIdentityHash> seen;
-    if (findTwice)
-        seen.reserve(total);
+    for (const std::uint64_t index : twice) {
+        if (preview.marks[index] == EntryMark::Moves)
+            preview.marks[index] = EntryMark::Twice;
+    }
     for (std::uint64_t index = 0; index < total; ++index) {
-        batch.entryAt(index, entry);
-        const FileStatus file = facts.quickStatus(entry.current);
         EntryMark& entryMark = preview.marks[index];
-        if (!file.exists) {
-            if (entryMark == EntryMark::Moves)
-                entryMark = EntryMark::NoFile;
-        } else if (findTwice && file.known && !seen.insert(file.identity).second
-            && entryMark == EntryMark::Moves) {
-            entryMark = EntryMark::Twice;
-        }
+        if (entryMark == EntryMark::Moves && !currents.fileAt(index)->exists)
+            entryMark = EntryMark::NoFile;
         ++preview.counts[static_cast<std::size_t>(entryMark)];
     }
+}
+
+} // namespace
+
+// What was kept of the last preview: what its current names came from, and what was learnt of them.
+struct PreviewMemo::Kept {
+    std::string dossier;
+    // Page "Renomme": the source part of the command.
+    std::optional<TCmdRenSource> pattern;
+    // Page "Numérote": the source and the folder's names it was planned with, and that plan.
+    std::shared_ptr<const std::vector<std::string>> source;
+    std::shared_ptr<const std::vector<std::string>> companionsFrom;
+    std::shared_ptr<const NumberingPlan> files;
+
+    std::unique_ptr<CurrentPaths> currents;
+    std::vector<std::uint64_t> twice;
+
+    // The current paths of batch, looked at with facts the first time.
+    const CurrentPaths& currentsOf(const Batch& batch, PathFacts& facts, bool findTwice)
+    {
+        if (!currents) {
+            currents = std::make_unique<CurrentPaths>(batch);
+            currents->lookAtFiles(batch, facts);
+            twice = findTwice ? namedTwice(*currents, batch.size()) : std::vector<std::uint64_t> {};
+        }
+        return *currents;
+    }
+};
+
+PreviewMemo::PreviewMemo() = default;
+PreviewMemo::~PreviewMemo() = default;
+PreviewMemo::PreviewMemo(PreviewMemo&&) noexcept = default;
+PreviewMemo& PreviewMemo::operator=(PreviewMemo&&) noexcept = default;
+
+namespace {
+
+bool samePattern(const TCmdRenSource& one, const TCmdRenSource& other)
+{
+    return one.Debut == other.Debut && one.ValIni == other.ValIni && one.ValFin == other.ValFin
+        && one.NbChi == other.NbChi && one.Fin == other.Fin;
 }
 
 } // namespace
@@ -117,7 +163,8 @@ std::string Preview::causeAt(std::uint64_t index) const
 
 std::shared_ptr<const Preview> previewNumerote(const NumeroteFields& fields,
     std::shared_ptr<const std::vector<std::string>> source,
-    const std::shared_ptr<const std::vector<std::string>>& companionsFrom, PathFacts& facts)
+    const std::shared_ptr<const std::vector<std::string>>& companionsFrom, PathFacts& facts,
+    PreviewMemo& memo)
 {
     auto preview = std::make_shared<Preview>();
     preview->numbering = true;
@@ -135,14 +182,32 @@ std::shared_ptr<const Preview> previewNumerote(const NumeroteFields& fields,
     state.record = std::move(check.record);
     state.source = std::move(source);
     state.prefix = path(state.record->Dossier, "").size();
-    state.batch
-        = std::make_unique<NumberingBatch>(*state.record, planNumbering(*state.source, companionsFrom.get()));
-    preview->plan = planBatch(*state.batch, facts);
-    mark(*preview, facts, true);
+    if (!memo.kept || memo.kept->pattern || memo.kept->dossier != state.record->Dossier
+        || memo.kept->source != state.source || memo.kept->companionsFrom != companionsFrom) {
+        memo.kept = std::make_unique<PreviewMemo::Kept>();
+        memo.kept->dossier = state.record->Dossier;
+        memo.kept->source = state.source;
+        memo.kept->companionsFrom = companionsFrom;
+        memo.kept->files
+            = std::make_shared<const NumberingPlan>(planNumbering(*state.source, companionsFrom.get()));
+    }
+    state.batch = std::make_unique<NumberingBatch>(*state.record, memo.kept->files);
+    const CurrentPaths& currents = memo.kept->currentsOf(*state.batch, facts, true);
+    preview->plan = planBatch(*state.batch, facts, currents, PlanWaits::Omitted);
+    mark(*preview, currents, memo.kept->twice);
     return preview;
 }
 
-std::shared_ptr<const Preview> previewRenommer(const RenommerFields& fields, PathFacts& facts)
+std::shared_ptr<const Preview> previewNumerote(const NumeroteFields& fields,
+    std::shared_ptr<const std::vector<std::string>> source,
+    const std::shared_ptr<const std::vector<std::string>>& companionsFrom, PathFacts& facts)
+{
+    PreviewMemo memo;
+    return previewNumerote(fields, std::move(source), companionsFrom, facts, memo);
+}
+
+std::shared_ptr<const Preview> previewRenommer(
+    const RenommerFields& fields, PathFacts& facts, PreviewMemo& memo)
 {
     auto preview = std::make_shared<Preview>();
     RenommerCheck check = checkRenommer(fields);
@@ -163,9 +228,22 @@ std::shared_ptr<const Preview> previewRenommer(const RenommerFields& fields, Pat
     state.command = std::move(check.command);
     state.prefix = path(state.command->Dossier, "").size();
     state.batch = std::make_unique<PatternBatch>(*state.command);
-    preview->plan = planBatch(*state.batch, facts);
-    mark(*preview, facts, false);
+    if (!memo.kept || !memo.kept->pattern || memo.kept->dossier != state.command->Dossier
+        || !samePattern(*memo.kept->pattern, state.command->Source)) {
+        memo.kept = std::make_unique<PreviewMemo::Kept>();
+        memo.kept->dossier = state.command->Dossier;
+        memo.kept->pattern = state.command->Source;
+    }
+    const CurrentPaths& currents = memo.kept->currentsOf(*state.batch, facts, false);
+    preview->plan = planBatch(*state.batch, facts, currents, PlanWaits::Omitted);
+    mark(*preview, currents, memo.kept->twice);
     return preview;
+}
+
+std::shared_ptr<const Preview> previewRenommer(const RenommerFields& fields, PathFacts& facts)
+{
+    PreviewMemo memo;
+    return previewRenommer(fields, facts, memo);
 }
 
 } // namespace kalvisto

@@ -76,13 +76,35 @@ public:
     std::unique_ptr<State> state;
 };
 
+// What the previews of one command keep from one to the next: what depends only on the files the command
+// would rename (the current names' half of the plan, the numbering's files and their companions), worked
+// out again only once those change, so that a keystroke in a new name costs only the new names. Always used
+// with the same facts: other facts, another memo.
+class PreviewMemo {
+public:
+    PreviewMemo();
+    ~PreviewMemo();
+    PreviewMemo(PreviewMemo&&) noexcept;
+    PreviewMemo& operator=(PreviewMemo&&) noexcept;
+
+    struct Kept;
+    std::unique_ptr<Kept> kept;
+};
+
 // What "Numéroter la source" would do with fields over source, in the folders facts tells of; with the
-// folder's names, each entry followed by the companions it brings (planNumbering).
+// folder's names, each entry followed by the companions it brings (planNumbering). A source or names that
+// change come as other vectors: the memo knows them by their address.
+[[nodiscard]] std::shared_ptr<const Preview> previewNumerote(const NumeroteFields& fields,
+    std::shared_ptr<const std::vector<std::string>> source,
+    const std::shared_ptr<const std::vector<std::string>>& companionsFrom, PathFacts& facts,
+    PreviewMemo& memo);
 [[nodiscard]] std::shared_ptr<const Preview> previewNumerote(const NumeroteFields& fields,
     std::shared_ptr<const std::vector<std::string>> source,
     const std::shared_ptr<const std::vector<std::string>>& companionsFrom, PathFacts& facts);
 
 // What "Renommer" would do with fields, in the folders facts tells of.
+[[nodiscard]] std::shared_ptr<const Preview> previewRenommer(
+    const RenommerFields& fields, PathFacts& facts, PreviewMemo& memo);
 [[nodiscard]] std::shared_ptr<const Preview> previewRenommer(const RenommerFields& fields, PathFacts& facts);
 
 } // namespace kalvisto

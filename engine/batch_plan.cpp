@@ -115,17 +115,99 @@ private:
     std::vector<std::uint64_t> queue_;
 };
 
+// Lets the paths be looked up by a view of a reused buffer, without a string made for each lookup.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept
+    {
+        return std::hash<std::string_view> {}(text);
+    }
+};
+
+} // namespace
+
+// The current paths by their text: the group of entries naming each distinct path as the file system
+// compares paths, and the members of each group, flattened: members[first[g] .. first[g + 1]).
+struct CurrentPaths::Text {
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> groupOf;
+    std::vector<std::uint32_t> byText; // per entry: the group its current path names
+    std::vector<std::uint64_t> first;
+    std::vector<std::uint64_t> members;
+
+    [[nodiscard]] std::uint32_t groups() const { return static_cast<std::uint32_t>(first.size() - 1); }
+
+    // The group whose current path compares equal to path, or kNone; scratch holds the comparable text.
+    [[nodiscard]] std::uint32_t find(std::string_view path, std::string& scratch) const
+    {
+        comparablePath(path, scratch);
+        const auto found = groupOf.find(std::string_view(scratch));
+        return found == groupOf.end() ? kNone : found->second;
+    }
+};
+
+CurrentPaths::CurrentPaths(const Batch& batch)
+    : text_(std::make_unique<Text>())
+{
+    const std::uint64_t total = batch.size();
+    Text& text = *text_;
+    text.byText.resize(total);
+    text.groupOf.reserve(total);
+    BatchEntry entry;
+    std::string comparable;
+    for (std::uint64_t index = 0; index < total; ++index) {
+        batch.entryAt(index, entry);
+        comparablePath(entry.current, comparable);
+        const auto [group, added]
+            = text.groupOf.try_emplace(comparable, static_cast<std::uint32_t>(text.groupOf.size()));
+        text.byText[index] = group->second;
+    }
+    text.first.assign(text.groupOf.size() + 1, 0);
+    for (const std::uint32_t group : text.byText)
+        ++text.first[group + 1];
+    for (std::size_t group = 0; group < text.groupOf.size(); ++group)
+        text.first[group + 1] += text.first[group];
+    text.members.resize(total);
+    std::vector<std::uint64_t> next(text.first.begin(), text.first.end() - 1);
+    for (std::uint64_t index = 0; index < total; ++index)
+        text.members[next[text.byText[index]]++] = index;
+}
+
+CurrentPaths::~CurrentPaths() = default;
+
+void CurrentPaths::lookAtFiles(const Batch& batch, PathFacts& facts)
+{
+    const std::uint64_t total = batch.size();
+    files_.resize(total);
+    BatchEntry entry;
+    for (std::uint64_t index = 0; index < total; ++index) {
+        batch.entryAt(index, entry);
+        files_[index] = facts.status(entry.current);
+    }
+}
+
+namespace {
+
 // The files that hold final paths, each as the group of entries whose current path is that file: the file
 // moves unless every entry of its group stays. An entry belongs to at most one group found by the text of
-// its path and one found by the file's identity.
+// its path and one found by the file's identity; the groups found by the text come first.
 struct Holders {
     struct Group {
         std::uint64_t members = 0;
         std::uint64_t staying = 0;
     };
+    Holders(const CurrentPaths::Text& text, std::uint64_t total)
+        : byText(text.byText)
+    {
+        groups.resize(text.groups());
+        for (std::uint32_t group = 0; group < text.groups(); ++group)
+            groups[group].members = text.first[group + 1] - text.first[group];
+        groupOfFinal.assign(total, kNone);
+        byIdentity.assign(total, kNone);
+    }
+
     std::vector<Group> groups;
     std::vector<std::uint32_t> groupOfFinal; // per entry: the group holding its final path
-    std::vector<std::uint32_t> byText; // per entry: the group its current path names by text
+    const std::vector<std::uint32_t>& byText; // per entry: the group its current path names by text
     std::vector<std::uint32_t> byIdentity; // per entry: the group its file belongs to by identity
     // The entries waiting on each group, flattened: waiting[first[g] .. first[g + 1]).
     std::vector<std::uint64_t> first;
@@ -149,9 +231,22 @@ struct Holders {
     }
 };
 
+// What is at the current path of entry index: what currents saw there if it looked, otherwise facts's answer
+// (status when identity counts, quickStatus when only the existence does).
+enum class Identity : std::uint8_t { Needed, NotNeeded };
+
+FileStatus currentFile(const CurrentPaths& currents, PathFacts& facts, std::uint64_t index,
+    const std::string& current, Identity identity)
+{
+    if (const FileStatus* file = currents.fileAt(index))
+        return *file;
+    return identity == Identity::Needed ? facts.status(current) : facts.quickStatus(current);
+}
+
 // Whether the temporary path of entry is held by another file than the entry's own: its phase one then
 // fails, and its file keeps its current path.
-bool temporaryTaken(PathFacts& facts, const BatchEntry& entry)
+bool temporaryTaken(
+    PathFacts& facts, const CurrentPaths& currents, std::uint64_t index, const BatchEntry& entry)
 {
     if (entry.current == entry.temporary)
         return false;
@@ -164,26 +259,40 @@ bool temporaryTaken(PathFacts& facts, const BatchEntry& entry)
     // Where letter case is ignored, the temporary path may name the entry's file itself.
     if (!temporary.known)
         return !sameIgnoringCase(entry.current, entry.temporary);
-    const FileStatus current = facts.status(entry.current);
+    const FileStatus current = currentFile(currents, facts, index, entry.current, Identity::Needed);
     return !(current.known && current.identity == temporary.identity);
 }
 
-// A final path held by something when the look came to it, with what the look saw there.
+// A final path held by something when the look came to it, with what the look saw there and the group of
+// entries whose current path names it by its text (kNone for none).
 struct HeldFinal {
     std::uint64_t index;
     FileStatus status;
+    std::uint32_t group;
 };
 
-// Each entry on its own: the reasons that are its own, and the final paths already held by something.
-std::vector<HeldFinal> lookAtEachEntry(const Batch& batch, PathFacts& facts, Staying& staying)
+// Each entry on its own: the reasons that are its own, the final paths already held by something, and where
+// asked, who waits on whom by the text of the paths, for every entry.
+std::vector<HeldFinal> lookAtEachEntry(const Batch& batch, PathFacts& facts, const CurrentPaths& currents,
+    const CurrentPaths::Text& text, PlanWaits waits, Staying& staying, BatchPlan& plan)
 {
+    constexpr std::uint32_t kNotLooked = kNone - 1;
     std::vector<HeldFinal> held;
     BatchEntry entry;
+    std::string comparable;
     for (std::uint64_t index = 0; index < batch.size(); ++index) {
         batch.entryAt(index, entry);
+        std::uint32_t finalGroup = kNotLooked;
+        if (waits == PlanWaits::Listed) {
+            finalGroup = text.find(entry.final, comparable);
+            if (finalGroup != kNone) {
+                for (std::uint64_t at = text.first[finalGroup]; at < text.first[finalGroup + 1]; ++at)
+                    plan.waits.push_back({ index, text.members[at] });
+            }
+        }
         const std::string_view finalFolder = folderOf(entry.final);
         // A folder of the current path that is not there: neither is the file, and phase one says so.
-        const FolderFacts from = facts.folder(folderOf(entry.current));
+        const FolderFacts& from = facts.folder(folderOf(entry.current));
         if (from.state == FolderFacts::State::Missing)
             continue;
         const FolderFacts& to = facts.folder(finalFolder);
@@ -200,67 +309,30 @@ std::vector<HeldFinal> lookAtEachEntry(const Batch& batch, PathFacts& facts, Sta
             staying.root(index, StayReason::NameTooLong, entry.final);
             continue;
         }
-        if (temporaryTaken(facts, entry)) {
+        if (temporaryTaken(facts, currents, index, entry)) {
             staying.rootTried(index);
             continue;
         }
-        if (!facts.mayHold(finalFolder, entry.final))
+        const FileStatus target = facts.quickStatusIn(finalFolder, entry.final);
+        if (!target.exists)
             continue;
-        const FileStatus target = facts.quickStatus(entry.final);
-        if (target.exists)
-            held.push_back({ index, target });
+        // Only a final path that something holds now makes its entry wait on the file of its group.
+        if (finalGroup == kNotLooked)
+            finalGroup = text.find(entry.final, comparable);
+        held.push_back({ index, target, finalGroup });
     }
     return held;
 }
 
-// Who waits on whom by the text of the paths, for every entry; and for the decision, the group of entries
-// whose current path is each distinct path, with the group each entry's final path names.
-void linkByText(const Batch& batch, BatchPlan& plan, Holders& holders, std::vector<std::uint32_t>& finalGroup)
-{
-    const std::uint64_t total = batch.size();
-    BatchEntry entry;
-    std::unordered_map<std::string, std::uint32_t> groupOf;
-    groupOf.reserve(total);
-    for (std::uint64_t index = 0; index < total; ++index) {
-        batch.entryAt(index, entry);
-        auto [group, added] = groupOf.emplace(
-            comparablePath(entry.current), static_cast<std::uint32_t>(holders.groups.size()));
-        if (added)
-            holders.groups.emplace_back();
-        holders.byText[index] = group->second;
-        ++holders.groups[group->second].members;
-    }
-    // The members of each group, flattened, to list each waiter's holders.
-    std::vector<std::uint64_t> first(holders.groups.size() + 1, 0);
-    for (const std::uint32_t group : holders.byText)
-        ++first[group + 1];
-    for (std::size_t group = 0; group < holders.groups.size(); ++group)
-        first[group + 1] += first[group];
-    std::vector<std::uint64_t> members(total);
-    std::vector<std::uint64_t> next(first.begin(), first.end() - 1);
-    for (std::uint64_t index = 0; index < total; ++index)
-        members[next[holders.byText[index]]++] = index;
-
-    for (std::uint64_t index = 0; index < total; ++index) {
-        batch.entryAt(index, entry);
-        const auto found = groupOf.find(comparablePath(entry.final));
-        if (found == groupOf.end())
-            continue;
-        finalGroup[index] = found->second;
-        for (std::uint64_t at = first[found->second]; at < first[found->second + 1]; ++at)
-            plan.waits.push_back({ index, members[at] });
-    }
-}
-
 // The held final paths that no current path names by its text, told by the identity of their files. What
 // stays unmatched is held by something outside the batch.
-void linkByIdentity(const Batch& batch, PathFacts& facts, std::vector<HeldFinal>& held, Holders& holders,
-    std::vector<std::uint64_t>& unmatched)
+void linkByIdentity(const Batch& batch, PathFacts& facts, const CurrentPaths& currents,
+    std::vector<HeldFinal>& held, Holders& holders, std::vector<std::uint64_t>& unmatched)
 {
     const std::uint64_t total = batch.size();
     BatchEntry entry;
     std::unordered_map<FileIdentity, std::uint32_t, FileIdentityHash> identityGroups;
-    for (auto& [index, target] : held) {
+    for (auto& [index, target, group] : held) {
         if (holders.groupOfFinal[index] != kNone)
             continue;
         // Where the first look gave no identity (Windows, which tells it only through an open), the second
@@ -270,19 +342,21 @@ void linkByIdentity(const Batch& batch, PathFacts& facts, std::vector<HeldFinal>
             target = facts.status(entry.final);
         }
         if (target.known && target.singleName()) {
-            auto [group, added]
+            auto [found, added]
                 = identityGroups.emplace(target.identity, static_cast<std::uint32_t>(holders.groups.size()));
             if (added)
                 holders.groups.emplace_back();
-            holders.groupOfFinal[index] = group->second;
+            holders.groupOfFinal[index] = found->second;
         } else {
             unmatched.push_back(index);
         }
     }
     if (!identityGroups.empty()) {
         for (std::uint64_t index = 0; index < total; ++index) {
-            batch.entryAt(index, entry);
-            const FileStatus file = facts.status(entry.current);
+            const FileStatus* seen = currents.fileAt(index);
+            if (seen == nullptr)
+                batch.entryAt(index, entry);
+            const FileStatus file = seen != nullptr ? *seen : facts.status(entry.current);
             if (!file.known)
                 continue;
             const auto group = identityGroups.find(file.identity);
@@ -332,24 +406,25 @@ void followChains(const Batch& batch, Holders& holders, Staying& staying)
 
 BatchPlan planBatch(const Batch& batch, PathFacts& facts)
 {
+    const CurrentPaths currents(batch);
+    return planBatch(batch, facts, currents, PlanWaits::Listed);
+}
+
+BatchPlan planBatch(const Batch& batch, PathFacts& facts, const CurrentPaths& currents, PlanWaits waits)
+{
     const std::uint64_t total = batch.size();
+    const CurrentPaths::Text& text = *currents.text_;
     BatchPlan plan;
     Staying staying(total);
-    std::vector<HeldFinal> held = lookAtEachEntry(batch, facts, staying);
+    std::vector<HeldFinal> held = lookAtEachEntry(batch, facts, currents, text, waits, staying, plan);
 
-    Holders holders;
-    holders.groupOfFinal.assign(total, kNone);
-    holders.byText.assign(total, kNone);
-    holders.byIdentity.assign(total, kNone);
-    std::vector<std::uint32_t> finalGroup(total, kNone);
-    linkByText(batch, plan, holders, finalGroup);
-
+    // Only a held final path makes its entry wait on another: with none, no chain leads anywhere.
     if (!held.empty()) {
-        // Only a final path that something holds now makes its entry wait on the file of its group.
-        for (const auto& [index, status] : held)
-            holders.groupOfFinal[index] = finalGroup[index];
+        Holders holders(text, total);
+        for (const HeldFinal& final : held)
+            holders.groupOfFinal[final.index] = final.group;
         std::vector<std::uint64_t> unmatched;
-        linkByIdentity(batch, facts, held, holders, unmatched);
+        linkByIdentity(batch, facts, currents, held, holders, unmatched);
         BatchEntry entry;
         for (const std::uint64_t index : unmatched) {
             batch.entryAt(index, entry);
@@ -359,8 +434,8 @@ BatchPlan planBatch(const Batch& batch, PathFacts& facts)
                 continue;
             staying.root(index, StayReason::NameTaken, entry.final);
         }
+        followChains(batch, holders, staying);
     }
-    followChains(batch, holders, staying);
 
     // An entry whose file is not there is left to phase one, which reports it as the missing file it is. It
     // holds nothing, so no other entry waits on it.
@@ -370,7 +445,7 @@ BatchPlan planBatch(const Batch& batch, PathFacts& facts)
             if (!staying.stays(index))
                 continue;
             batch.entryAt(index, entry);
-            if (!facts.quickStatus(entry.current).exists)
+            if (!currentFile(currents, facts, index, entry.current, Identity::NotNeeded).exists)
                 staying.drop(index);
         }
     }

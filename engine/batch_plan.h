@@ -4,9 +4,13 @@
 // click, that a stop reads again, and that a view of a command before it runs shows as well.
 #pragma once
 
+#include "engine/file_system.h"
+
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalvisto {
@@ -64,10 +68,50 @@ struct BatchPlan {
     [[nodiscard]] const Left* leftAt(std::uint64_t index) const;
 };
 
+// Whether a plan lists who waits on whom (BatchPlan::waits): the batch needs it to stop in the middle, a
+// view of the plan does not.
+enum class PlanWaits : std::uint8_t { Listed, Omitted };
+
+// What a plan learns from the current paths of a batch alone: the same for every batch over the same current
+// paths in the same order, whatever their final paths, as long as the facts asked tell the same. A caller
+// that plans such batches one after the other (a view of the plan while a new name is typed) keeps it from
+// plan to plan, and pays per plan only for the final paths.
+class CurrentPaths {
+public:
+    // The text of every current path of batch: which entries name one path, as the file system compares
+    // paths.
+    explicit CurrentPaths(const Batch& batch);
+    ~CurrentPaths();
+    CurrentPaths(const CurrentPaths&) = delete;
+    CurrentPaths& operator=(const CurrentPaths&) = delete;
+
+    // Asks facts once what is at every current path, for every plan made with these facts afterwards.
+    // Without it, each plan asks facts about the few current paths it needs.
+    void lookAtFiles(const Batch& batch, PathFacts& facts);
+
+    // What lookAtFiles saw at the current path of entry index; nullptr before it looked.
+    [[nodiscard]] const FileStatus* fileAt(std::uint64_t index) const
+    {
+        return files_.empty() ? nullptr : &files_[index];
+    }
+
+    // The text of the paths as the plan reads it; known only to the plan.
+    struct Text;
+
+private:
+    std::unique_ptr<Text> text_;
+    std::vector<FileStatus> files_;
+    friend BatchPlan planBatch(const Batch&, PathFacts&, const CurrentPaths&, PlanWaits);
+};
+
 // Plans batch from what facts tell of its paths. An entry whose temporary path is taken is not left in place:
 // its own phase one fails and says so, but the entries waiting on its file are. Nor is an entry whose file is
 // not there at all.
 [[nodiscard]] BatchPlan planBatch(const Batch& batch, PathFacts& facts);
+// The same, with what currents already holds of batch's current paths (made from a batch with the same
+// current paths, looked at with the same facts if it looked at all).
+[[nodiscard]] BatchPlan planBatch(
+    const Batch& batch, PathFacts& facts, const CurrentPaths& currents, PlanWaits waits);
 
 // Plans batch as the file system sees it now. It costs two lstats per entry (its final and its temporary
 // path) and one stat per distinct folder; for a large batch into a folder whose names compare byte for byte,

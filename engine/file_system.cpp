@@ -38,16 +38,23 @@ std::string_view nameOf(std::string_view path)
 std::string comparablePath(std::string_view path)
 {
     std::string out;
-    out.reserve(path.size());
+    comparablePath(path, out);
+    return out;
+}
+
+void comparablePath(std::string_view path, std::string& out)
+{
+    out.resize(path.size());
+    std::size_t length = 0;
     for (const char character : path) {
         if (isSeparator(character)) {
-            if (out.empty() || out.back() != '/')
-                out.push_back('/');
+            if (length == 0 || out[length - 1] != '/')
+                out[length++] = '/';
             continue;
         }
-        out.push_back(kNamesIgnoreCase ? lowerAscii(character) : character);
+        out[length++] = kNamesIgnoreCase ? lowerAscii(character) : character;
     }
-    return out;
+    out.resize(length);
 }
 
 bool sameIgnoringCase(std::string_view one, std::string_view other)

@@ -48,6 +48,8 @@ inline constexpr bool kNamesIgnoreCase = false;
 // A path as the file system compares it, as far as its text tells: a run of separators names one folder,
 // and where names ignore letter case, so does the comparison.
 [[nodiscard]] std::string comparablePath(std::string_view path);
+// The same into out, whose storage is reused from call to call.
+void comparablePath(std::string_view path, std::string& out);
 
 // Whether two names are the same but for the letter case of ASCII letters.
 [[nodiscard]] bool sameIgnoringCase(std::string_view one, std::string_view other);

@@ -33,25 +33,6 @@ private:
     std::unordered_set<std::string_view> names_;
 };
 
-// A name as a folder that ignores letter case compares it, into out.
-void fold(std::string_view name, std::string& out)
-{
-    out.assign(name);
-    for (char& character : out) {
-        if (character >= 'A' && character <= 'Z')
-            character = static_cast<char>(character - 'A' + 'a');
-    }
-}
-
-// Lets the names be looked up by a view, without a string made for each lookup.
-struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const noexcept
-    {
-        return std::hash<std::string_view> {}(name);
-    }
-};
-
 } // namespace
 
 // A folder of the batch: its facts, and its names once enough paths were looked up in it.
@@ -119,13 +100,29 @@ public:
         if (facts.state != FolderFacts::State::Folder || !listing_.read(std::string(path)))
             return;
         read_ = true;
-        names_.reserve(listing_.size());
-        std::string folded;
-        for (std::size_t index = 0; index < listing_.size(); ++index) {
-            const std::string_view name = listing_.name(index);
-            if (ignoresCase_)
-                fold(name, folded);
-            names_.emplace(ignoresCase_ ? folded : std::string(name), index);
+        const std::size_t count = listing_.size();
+        if (ignoresCase_) {
+            for (std::size_t index = 0; index < count; ++index) {
+                const FolderListing::Entry& entry = listing_.entry(index);
+                folded_.resize(std::max(folded_.size(), entry.start + entry.length));
+                for (std::size_t at = 0; at < entry.length; ++at)
+                    folded_[entry.start + at] = foldedCharacter(listing_.name(index)[at]);
+            }
+        }
+        std::size_t slots = 16;
+        while (slots < 2 * count)
+            slots *= 2;
+        slots_.assign(slots, 0);
+        mask_ = slots - 1;
+        for (std::size_t index = 0; index < count; ++index) {
+            const std::string_view name = nameAt(index);
+            const std::size_t hash = std::hash<std::string_view> {}(name);
+            // The first of two names that the folder takes for one stands for both.
+            std::size_t at = hash & mask_;
+            while (slots_[at] != 0 && !holdsAt(slots_[at], hash, name))
+                at = (at + 1) & mask_;
+            if (slots_[at] == 0)
+                slots_[at] = (static_cast<std::uint64_t>(tagOf(hash)) << 32) | (index + 1);
         }
     }
 
@@ -143,24 +140,62 @@ public:
             status.links = 1;
             return status;
         }
-        if (ignoresCase_)
-            fold(name, scratch_);
-        const auto found = names_.find(ignoresCase_ ? std::string_view(scratch_) : name);
-        if (found == names_.end())
+        if (ignoresCase_) {
+            scratch_.resize(name.size());
+            for (std::size_t at = 0; at < name.size(); ++at)
+                scratch_[at] = foldedCharacter(name[at]);
+            name = scratch_;
+        }
+        const std::size_t hash = std::hash<std::string_view> {}(name);
+        std::size_t at = hash & mask_;
+        while (slots_[at] != 0 && !holdsAt(slots_[at], hash, name))
+            at = (at + 1) & mask_;
+        if (slots_[at] == 0)
             return status;
+        const std::size_t index = (slots_[at] & 0xFFFFFFFFU) - 1;
         status.exists = status.known = true;
-        status.folder = listing_.entry(found->second).folder;
-        status.identity = { ordinal_, found->second };
+        status.folder = listing_.entry(index).folder;
+        status.identity = { ordinal_, index };
         status.links = 1;
         return status;
     }
 
 private:
+    static char foldedCharacter(char character)
+    {
+        return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+    }
+    static std::uint32_t tagOf(std::size_t hash)
+    {
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+    }
+
+    [[nodiscard]] std::string_view nameAt(std::size_t index) const
+    {
+        if (!ignoresCase_)
+            return listing_.name(index);
+        const FolderListing::Entry& entry = listing_.entry(index);
+        return std::string_view(folded_).substr(entry.start, entry.length);
+    }
+
+    // Whether the slot holds name, whose hash is hash: the name itself is read only when the tags agree.
+    [[nodiscard]] bool holdsAt(std::uint64_t slot, std::size_t hash, std::string_view name) const
+    {
+        return static_cast<std::uint32_t>(slot >> 32) == tagOf(hash)
+            && nameAt((slot & 0xFFFFFFFFU) - 1) == name;
+    }
+
     std::uint64_t ordinal_;
     bool ignoresCase_ = false;
     bool read_ = false;
     FolderListing listing_;
-    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> names_;
+    // The listing's names with letter case folded, at the same places, where the folder ignores it.
+    std::string folded_;
+    // The names by their hash, found by open addressing: each slot holds the upper half of its name's hash
+    // and one more than the name's place in the listing, 0 when empty. Twice as many slots as names, so that
+    // most lookups of a name the folder does not hold stop at the first slot without reading a name.
+    std::vector<std::uint64_t> slots_;
+    std::size_t mask_ = 0;
     mutable std::string scratch_; // a folded name, reused from lookup to lookup
 };
 
@@ -194,6 +229,11 @@ bool ListedFacts::mayHold(std::string_view folder, std::string_view path)
 FileStatus ListedFacts::status(const std::string& path)
 {
     return of(folderOf(path)).status(nameOf(path));
+}
+
+FileStatus ListedFacts::quickStatusIn(std::string_view folder, const std::string& path)
+{
+    return of(folder).status(nameOf(path));
 }
 
 } // namespace kalvisto

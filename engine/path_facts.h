@@ -25,6 +25,12 @@ public:
     [[nodiscard]] virtual FileStatus quickStatus(const std::string& path) = 0;
     // What is at path, with its identity.
     [[nodiscard]] virtual FileStatus status(const std::string& path) = 0;
+    // What is at path, whose folder is folder, as quickStatus tells it, asked only where mayHold does not
+    // rule it out.
+    [[nodiscard]] virtual FileStatus quickStatusIn(std::string_view folder, const std::string& path)
+    {
+        return mayHold(folder, path) ? quickStatus(path) : FileStatus {};
+    }
 };
 
 // The file system itself: a stat and a statfs per distinct folder, an lstat per path asked, and for a large
@@ -61,6 +67,8 @@ public:
     [[nodiscard]] bool mayHold(std::string_view folder, std::string_view path) override;
     [[nodiscard]] FileStatus quickStatus(const std::string& path) override { return status(path); }
     [[nodiscard]] FileStatus status(const std::string& path) override;
+    // One lookup, where mayHold and a status would make two.
+    [[nodiscard]] FileStatus quickStatusIn(std::string_view folder, const std::string& path) override;
 
 private:
     class Listed;

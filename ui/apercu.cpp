@@ -453,6 +453,9 @@ void ApercuFeed::work()
 {
     std::uint64_t factsSerial = 0;
     ListedFacts facts;
+    // What each page's last preview learnt of its current names, good as long as the facts are.
+    PreviewMemo numeroteMemo;
+    PreviewMemo renommeMemo;
     for (;;) {
         Request request;
         {
@@ -467,12 +470,14 @@ void ApercuFeed::work()
         }
         if (request.folderSerial != factsSerial) {
             facts = ListedFacts();
+            numeroteMemo = PreviewMemo();
+            renommeMemo = PreviewMemo();
             factsSerial = request.folderSerial;
         }
         const Command command = request.numerote ? Command::Numerote : Command::Renomme;
         std::shared_ptr<const Preview> preview = request.numerote
-            ? previewNumerote(*request.numerote, request.source, request.companionsFrom, facts)
-            : previewRenommer(*request.renomme, facts);
+            ? previewNumerote(*request.numerote, request.source, request.companionsFrom, facts, numeroteMemo)
+            : previewRenommer(*request.renomme, facts, renommeMemo);
         QMetaObject::invokeMethod(
             this,
             [this, command, serial = request.serial, preview = std::move(preview)]() mutable {

@@ -141,12 +141,27 @@ TEST(BatchPlan, LeavesInPlaceWhatCannotReachItsFinalPathAndNothingElse)
             entries.push_back(moving(folder, current, final));
 
         const EntryListBatch batch(std::move(entries));
-        const std::vector<Left> left = leftOf(kalvisto::lookAhead(batch), folder);
+        const BatchPlan ahead = kalvisto::lookAhead(batch);
+        const std::vector<Left> left = leftOf(ahead, folder);
         kalvisto::ListedFacts listed;
         const std::vector<Left> fromListings = leftOf(kalvisto::planBatch(batch, listed), folder);
+        // What a plan knows of the current paths, kept from a plan of the same files towards other names, as
+        // a view of the plan keeps it while a new name is typed.
+        std::vector<BatchEntry> elsewhere;
+        for (const auto& [current, final] : c.entries)
+            elsewhere.push_back(moving(folder, current, "elsewhere"));
+        const EntryListBatch before(std::move(elsewhere));
+        kalvisto::ListedFacts kept;
+        kalvisto::CurrentPaths currents(before);
+        currents.lookAtFiles(before, kept);
+        (void)kalvisto::planBatch(before, kept, currents, kalvisto::PlanWaits::Omitted);
+        const BatchPlan again = kalvisto::planBatch(batch, kept, currents, kalvisto::PlanWaits::Omitted);
 
         EXPECT_EQ(left, c.left) << printed(left);
         EXPECT_EQ(fromListings, c.left) << printed(fromListings);
+        EXPECT_EQ(leftOf(again, folder), c.left) << printed(leftOf(again, folder));
+        EXPECT_EQ(again.tried, ahead.tried);
+        EXPECT_TRUE(again.waits.empty());
     }
 }
 

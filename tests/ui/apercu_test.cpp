@@ -114,6 +114,7 @@ private Q_SLOTS:
     void refusedFieldsAreNamedAndLeftAsTyped();
     void aKeystrokeNeverWaitsForThePreview();
     void theDateSortShowsTheMomentOfEachRow();
+    void theRowsFollowWhatTheyAreMadeOf();
 };
 
 void ApercuTest::numeroteShowsWhatTheClickDoes_data()
@@ -262,6 +263,50 @@ void ApercuTest::theDateSortShowsTheMomentOfEachRow()
         QDateTime::fromSecsSinceEpoch(
             QDateTime(QDate(2024, 7, 12), QTime(8, 14, 5), Qt::UTC).toSecsSinceEpoch())
             .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+// A preview keeps what it learnt of the current names from keystroke to keystroke; each change of what they
+// come from shows all the same: the source pattern, the folder as a click left it, a source of the same
+// length.
+void ApercuTest::theRowsFollowWhatTheyAreMadeOf()
+{
+    const TempFolder folder;
+    for (const char* name : { "p1", "p2", "p3", "q1", "q2", "a.jpg", "c.jpg" })
+        folder.write(name, name);
+    TForm1 window;
+    window.show();
+    kalvisto::testing::acceptFolder(window, folder.path());
+    const auto shown = [&](kalvisto::ApercuPage& page) {
+        const std::vector<Row> rows = settledRows(window, page);
+        QString text;
+        for (const Row& row : rows)
+            text += fromUtf8(row.current) + QLatin1Char('>') + fromUtf8(row.next) + QLatin1Char(':')
+                + QLatin1Char(kalvisto::testing::kMarkLetters[static_cast<int>(row.mark)]) + QLatin1Char(' ');
+        return text.trimmed();
+    };
+    kalvisto::testing::fillRenomme(window, "p", "1", "3", 1, "", "r", "1", 1, "");
+    QCOMPARE(shown(*window.PageRenommeApercu), QStringLiteral("p1>r1:M p2>r2:M p3>r3:M"));
+    window.EditDebut1->setText(QStringLiteral("q"));
+    QCOMPARE(shown(*window.PageRenommeApercu), QStringLiteral("q1>r1:M q2>r2:M q3>r3:N"));
+    window.EditDebut2->setText(QStringLiteral("q"));
+    window.EditValIni2->setText(QStringLiteral("2"));
+    QCOMPARE(shown(*window.PageRenommeApercu), QStringLiteral("q1>q2:M q2>q3:M q3>q4:N"));
+
+    window.EditDebut2->setText(QStringLiteral("r"));
+    window.EditValIni2->setText(QStringLiteral("1"));
+    window.ButtonRenommerClick();
+    QVERIFY(folder.exists("r1") && folder.exists("r2"));
+    QCOMPARE(shown(*window.PageRenommeApercu), QStringLiteral("q1>r1:N q2>r2:N q3>r3:N"));
+    window.EditDebut1->setText(QStringLiteral("p"));
+    QCOMPARE(shown(*window.PageRenommeApercu), QStringLiteral("p1>r1:T p2>r2:T p3>r3:M"));
+
+    window.FileListBoxSelection->setNames({ "a.jpg", "b.jpg" });
+    kalvisto::testing::fillNumerote(window, "x", "1", 1, ".jpg");
+    QCOMPARE(shown(*window.PageNumeroteApercu), QStringLiteral("a.jpg>x1.jpg:M b.jpg>x2.jpg:N"));
+    window.FileListBoxSelection->setNames({ "a.jpg", "c.jpg" });
+    QCOMPARE(shown(*window.PageNumeroteApercu), QStringLiteral("a.jpg>x1.jpg:M c.jpg>x2.jpg:M"));
+    window.FileListBoxSelection->setNames({ "a.jpg", "a.jpg" });
+    QCOMPARE(shown(*window.PageNumeroteApercu), QStringLiteral("a.jpg>x1.jpg:M a.jpg>x2.jpg:D"));
 }
 
 QTEST_MAIN(ApercuTest)
