@@ -7,6 +7,7 @@
 #include "commands/pattern_renaming.h"
 #include "engine/batch_journal.h"
 #include "tests/support/name_loss_cases.h"
+#include "tests/support/other_file_system.h"
 #include "tests/support/stop_after.h"
 #include "tests/support/temp_folder.h"
 
@@ -20,11 +21,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -163,16 +159,6 @@ private:
     std::optional<Regrets> regrets_;
 };
 
-#if !defined(_WIN32)
-bool otherFileSystemAt(const std::string& elsewhere, const TempFolder& folder)
-{
-    struct stat here { };
-    struct stat there { };
-    return ::stat(folder.path().c_str(), &here) == 0 && ::stat(elsewhere.c_str(), &there) == 0
-        && here.st_dev != there.st_dev;
-}
-#endif
-
 // A case's command as the window would run it from its fields.
 Command commandOf(const NameLossCase& c)
 {
@@ -237,16 +223,9 @@ TEST(EveryFileEndsUnderItsOldOrItsNewName, TheCasesOfTheFieldAndTheirUndo)
 TEST(EveryFileEndsUnderItsOldOrItsNewName, ANewNameOnAnotherFileSystem)
 {
     const TempFolder folder;
-    char pattern[] = "/dev/shm/kalvisto-test-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr)
-        GTEST_SKIP() << "no /dev/shm to put a folder on another file system";
-    const std::string elsewhere = pattern;
-    if (!otherFileSystemAt(elsewhere, folder)) {
-        std::filesystem::remove_all(elsewhere);
-        GTEST_SKIP()
-            << "/dev/shm and the temporary folders lie on one file system: no other one to rename to";
-    }
-    std::filesystem::create_directory_symlink(elsewhere, folder.at("shm"));
+    const kalvisto::testing::OtherFileSystemFolder elsewhere(folder, "shm");
+    if (!elsewhere.whyNot().empty())
+        GTEST_SKIP() << elsewhere.whyNot();
     folder.write("a.tif", "a.tif");
     LineLog log;
 
@@ -259,8 +238,7 @@ TEST(EveryFileEndsUnderItsOldOrItsNewName, ANewNameOnAnotherFileSystem)
     EXPECT_EQ(log.lines, expected);
     EXPECT_FALSE(step.regrets.has_value());
     EXPECT_EQ(folder.read("a.tif"), "a.tif");
-    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
-    std::filesystem::remove_all(elsewhere);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
 }
 #endif
 

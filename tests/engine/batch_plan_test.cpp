@@ -8,6 +8,7 @@
 #include "engine/failure_reasons.h"
 #include "engine/names.h"
 #include "engine/path_facts.h"
+#include "tests/support/other_file_system.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,6 @@
 #include <windows.h>
 #include <winioctl.h>
 #else
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -421,18 +421,9 @@ TEST(BatchPlan, TellsTheFileOfAnEntryByItsIdentity)
 TEST(BatchPlan, FolderOnAnotherFileSystem)
 {
     const TempFolder folder;
-    char pattern[] = "/dev/shm/kalvisto-test-XXXXXX";
-    struct stat here { };
-    struct stat there { };
-    if (::mkdtemp(pattern) == nullptr)
-        GTEST_SKIP() << "no /dev/shm to put a folder on another file system";
-    const std::string elsewhere = pattern;
-    if (::stat(folder.path().c_str(), &here) != 0 || ::stat(elsewhere.c_str(), &there) != 0
-        || here.st_dev == there.st_dev) {
-        std::filesystem::remove_all(elsewhere);
-        GTEST_SKIP() << "/dev/shm and the temporary folders lie on one file system";
-    }
-    std::filesystem::create_directory_symlink(elsewhere, folder.at("shm"));
+    const kalvisto::testing::OtherFileSystemFolder elsewhere(folder, "shm");
+    if (!elsewhere.whyNot().empty())
+        GTEST_SKIP() << elsewhere.whyNot();
     folder.write("a", "a");
     folder.write("b", "b");
     LineLog log;
@@ -449,8 +440,7 @@ TEST(BatchPlan, FolderOnAnotherFileSystem)
     EXPECT_EQ(log.lines, expected);
     EXPECT_EQ(run.renamed, 1u);
     EXPECT_EQ(folder.names(), (Names { "a", "c", "shm" }));
-    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
-    std::filesystem::remove_all(elsewhere);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
 }
 #endif
 
