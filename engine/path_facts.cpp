@@ -114,9 +114,13 @@ public:
             slots *= 2;
         slots_.assign(slots, 0);
         mask_ = slots - 1;
+        filter_.assign(slots * 8 / 64, 0);
+        filterMask_ = slots * 8 - 1;
         for (std::size_t index = 0; index < count; ++index) {
             const std::string_view name = nameAt(index);
             const std::size_t hash = std::hash<std::string_view> {}(name);
+            const std::size_t bit = filterBitOf(hash);
+            filter_[bit / 64] |= std::uint64_t { 1 } << (bit % 64);
             // The first of two names that the folder takes for one stands for both.
             std::size_t at = hash & mask_;
             while (slots_[at] != 0 && !holdsAt(slots_[at], hash, name))
@@ -147,6 +151,9 @@ public:
             name = scratch_;
         }
         const std::size_t hash = std::hash<std::string_view> {}(name);
+        if (const std::size_t bit = filterBitOf(hash);
+            (filter_[bit / 64] & (std::uint64_t { 1 } << (bit % 64))) == 0)
+            return status;
         std::size_t at = hash & mask_;
         while (slots_[at] != 0 && !holdsAt(slots_[at], hash, name))
             at = (at + 1) & mask_;
@@ -168,6 +175,13 @@ private:
     static std::uint32_t tagOf(std::size_t hash)
     {
         return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+    }
+    // The bit of filter_ that a name of this hash sets, mixed from the whole hash rather than the slot's
+    // bits.
+    [[nodiscard]] std::size_t filterBitOf(std::size_t hash) const
+    {
+        return static_cast<std::size_t>(static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15U >> 32)
+            & filterMask_;
     }
 
     [[nodiscard]] std::string_view nameAt(std::size_t index) const
@@ -192,10 +206,15 @@ private:
     // The listing's names with letter case folded, at the same places, where the folder ignores it.
     std::string folded_;
     // The names by their hash, found by open addressing: each slot holds the upper half of its name's hash
-    // and one more than the name's place in the listing, 0 when empty. Twice as many slots as names, so that
-    // most lookups of a name the folder does not hold stop at the first slot without reading a name.
+    // and one more than the name's place in the listing, 0 when empty. At least twice as many slots as names,
+    // so that a lookup mostly ends at its first slot without reading a name.
     std::vector<std::uint64_t> slots_;
     std::size_t mask_ = 0;
+    // One bit per hash, set for the hash of every name: at least sixteen times as many bits as names, few
+    // enough bytes to stay in the processor's cache, so that a name the folder does not hold is mostly told
+    // by one bit, without a look into the larger table of slots.
+    std::vector<std::uint64_t> filter_;
+    std::size_t filterMask_ = 0;
     mutable std::string scratch_; // a folded name, reused from lookup to lookup
 };
 
