@@ -2,7 +2,8 @@
 # The property test and the crash test on random seeds for a given time, in turns, printing every seed it uses
 # and what each run covered. The test command runs both on a fixed list of seeds only; a seed that fails here
 # is replayed alone with the command printed and then joins the test's list (kFixedSeeds). As root with
-# FUSE, each crash seed also kills batches on the exFAT image of tests/media/mount_media.sh.
+# FUSE, each crash seed also kills batches on the exFAT and FAT images of tests/media/mount_media.sh, on FAT
+# with more files and kills than the test command's (KALVISTO_CRASH_FAT_SIZE, default here "100 10").
 #   scripts/soak.sh             ten minutes
 #   scripts/soak.sh SECONDS
 set -euo pipefail
@@ -11,6 +12,7 @@ source scripts/packages.sh
 kalvisto_install_missing
 
 seconds=${1:-600}
+fat_size=${KALVISTO_CRASH_FAT_SIZE:-100 10}
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$(nproc)" --target kalvisto_property_tests kalvisto_crash_tests kalvisto_media_tests
 tests=build/dev/tests
@@ -51,15 +53,16 @@ while [ "$SECONDS" -lt "$end" ]; do
     run crash: "KALVISTO_CRASH_SEED=$seed ctest --test-dir build/dev -R crash" \
         KALVISTO_CRASH_SEED="$seed" "$tests/crash/kalvisto_crash_tests"
     [ "$SECONDS" -lt "$end" ] || break
-    echo "== crash on exFAT: seed $seed"
+    echo "== crash on exFAT and FAT: seed $seed"
     media=(tests/media/mount_media.sh "$tests/media/kalvisto_media_tests" "$tests/crash/kalvisto_crash_tests")
     status=0
-    KALVISTO_CRASH_SEED="$seed" KALVISTO_MEDIA_PARTS=crash "${media[@]}" >"$log" 2>&1 || status=$?
+    KALVISTO_CRASH_SEED="$seed" KALVISTO_MEDIA_PARTS=crash KALVISTO_CRASH_FAT_SIZE="$fat_size" "${media[@]}" \
+        >"$log" 2>&1 || status=$?
     if [ "$status" -eq 77 ]; then
         grep -a "^media: skipped" "$log"
     elif [ "$status" -ne 0 ]; then
         cat "$log"
-        echo "soak: FAILED, replay with: KALVISTO_CRASH_SEED=$seed KALVISTO_MEDIA_PARTS=crash ${media[*]}"
+        echo "soak: FAILED, replay with: KALVISTO_CRASH_SEED=$seed KALVISTO_MEDIA_PARTS=crash KALVISTO_CRASH_FAT_SIZE=\"$fat_size\" ${media[*]}"
         exit 1
     else
         grep -a "^crash:" "$log"

@@ -23,7 +23,7 @@
 // (default 10 a seed) and KALVISTO_CRASH_FILES (default 4000) make a run longer; a failure prints the
 // settings that replay it. KALVISTO_CRASH_DIR puts the batches' folders in that folder instead of the
 // temporary one, the journals staying in the temporary folder: tests/media/mount_media.sh gives a folder on
-// its exFAT image, and on request on its FAT image.
+// its exFAT and FAT images.
 #include "commands/numbering.h"
 #include "commands/pattern_renaming.h"
 #include "commands/recovery.h"

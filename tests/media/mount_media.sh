@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes small images of the file systems photos live on, mounts each one and runs the media tests in it:
 # exFAT through exfat-fuse, FAT through fusefat, NTFS through ntfs-3g, an ext4 image filled to its last block,
-# and a read-only ext4 mount. Given the crash test too, it runs it on the exFAT image, its batches killed
-# there on its fixed seeds (KALVISTO_CRASH_MEDIA="exfat fat" adds the FAT image). Then it plays power cuts
+# and a read-only ext4 mount. Given the crash test too, it runs it on the exFAT and the FAT images, its
+# batches killed there on its fixed seeds (KALVISTO_CRASH_MEDIA names the images, "exfat fat" by default;
+# KALVISTO_CRASH_FAT_SIZE the FAT runs' files and kills a seed, see run below). Then it plays power cuts
 # (see power_cut below). Needs root, loop devices and FUSE; where they are missing it says what it skipped and
 # why, and exits 77 (CTest's skip). Everything it mounts is unmounted and detached, also on failure or
 # interruption. KALVISTO_MEDIA_PARTS names the parts to run, of "media crash power-cut" (all three by
@@ -13,7 +14,8 @@ set -euo pipefail
 tests=$1
 crash=${2:-}
 parts=" ${KALVISTO_MEDIA_PARTS:-media crash power-cut} "
-crash_media=${KALVISTO_CRASH_MEDIA:-exfat}
+crash_media=${KALVISTO_CRASH_MEDIA:-exfat fat}
+read -r fat_files fat_kills <<<"${KALVISTO_CRASH_FAT_SIZE:-40 5}"
 
 skip() {
     echo "media: skipped: $*"
@@ -69,11 +71,18 @@ run() {
     if [[ $parts == *" crash "* ]] && [ -n "$crash" ] && [[ " $crash_media " == *" $kind "* ]]; then
         echo "== crash test on $kind"
         mkdir -p "$dir/crash"
-        # Every rename goes through FUSE, and fusefat looks a name up along the whole folder: a few hundred
-        # files on exFAT, a hundred on FAT, keep the run short and the kills inside the phases.
-        local files=400
-        [ "$kind" = exfat ] || files=100
-        KALVISTO_CRASH_DIR=$dir/crash KALVISTO_CRASH_FILES=${KALVISTO_CRASH_FILES:-$files} "$crash" || failed=1
+        # Every rename goes through FUSE, and fusefat looks a name up along the whole folder, so that a FAT
+        # run grows with the square of its files (a seed of 5 kills: 40 files 25 s, 100 files 220 s, on a
+        # loaded machine): a few hundred files and 10 kills a seed on exFAT, 40 files and 5 kills on FAT keep
+        # the run short and the kills inside the phases. Five kills are the five kill points, the first of
+        # them between a claim and its rename. scripts/soak.sh asks FAT for more.
+        local files=400 kills=10
+        if [ "$kind" = fat ]; then
+            files=$fat_files
+            kills=$fat_kills
+        fi
+        KALVISTO_CRASH_DIR=$dir/crash KALVISTO_CRASH_FILES=${KALVISTO_CRASH_FILES:-$files} \
+            KALVISTO_CRASH_KILLS=${KALVISTO_CRASH_KILLS:-$kills} "$crash" || failed=1
     fi
 }
 
