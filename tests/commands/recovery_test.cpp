@@ -6,6 +6,7 @@
 #include "engine/batch_rename.h"
 #include "engine/rename_primitive.h"
 #include "tests/support/environment.h"
+#include "tests/support/other_file_system.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,12 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #if !defined(_WIN32)
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -262,19 +263,7 @@ TEST(Recovery, FinishTakesTheBatchsLookAndLeavesNothingUnderATemporaryName)
 // old name, with nothing under ".temp" and no journal.
 TEST(Recovery, ACutBatchWhoseNewFolderIsOutOfReachEndsUnderTheOldNamesEitherWay)
 {
-    char pattern[] = "/dev/shm/kalvisto-test-XXXXXX";
-    const bool shm = ::mkdtemp(pattern) != nullptr;
-    const std::string elsewhere = shm ? pattern : "";
     for (const bool missing : { true, false }) {
-        const TempFolder probe;
-        struct stat here { };
-        struct stat there { };
-        if (!missing
-            && (!shm || ::stat(probe.path().c_str(), &here) != 0 || ::stat(elsewhere.c_str(), &there) != 0
-                || here.st_dev == there.st_dev)) {
-            std::cout << "no other file system at /dev/shm: its case is skipped\n";
-            continue;
-        }
         for (const auto way : { kalvisto::RecoveryWay::Finish, kalvisto::RecoveryWay::GiveBack }) {
             SCOPED_TRACE(std::string(missing ? "folder missing" : "other file system")
                 + (way == kalvisto::RecoveryWay::Finish ? ", finished" : ", given back"));
@@ -295,8 +284,14 @@ TEST(Recovery, ACutBatchWhoseNewFolderIsOutOfReachEndsUnderTheOldNamesEitherWay)
             ASSERT_EQ(found.unfinished.size(), 1U);
             // Between the cut and the next start, the folder went, or another file system came in its place.
             std::filesystem::remove(folder.at("sub"));
-            if (!missing)
-                std::filesystem::create_directory_symlink(elsewhere, folder.at("sub"));
+            std::optional<kalvisto::testing::OtherFileSystemFolder> elsewhere;
+            if (!missing) {
+                elsewhere.emplace(folder, "sub");
+                if (!elsewhere->whyNot().empty()) {
+                    std::cout << elsewhere->whyNot() << ": its case is skipped\n";
+                    break;
+                }
+            }
             kalvisto::LineLog log;
             kalvisto::recoverAndForget(found.unfinished[0], way, log);
             std::map<std::string, std::string> files;
@@ -308,13 +303,11 @@ TEST(Recovery, ACutBatchWhoseNewFolderIsOutOfReachEndsUnderTheOldNamesEitherWay)
             for (const std::string& line : log.lines)
                 EXPECT_NE(line.rfind(kalvisto::kStrandedLine, 0), 0U) << line;
             EXPECT_FALSE(state.exists("kalvisto"));
-            if (shm) {
-                EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+            if (elsewhere) {
+                EXPECT_TRUE(std::filesystem::is_empty(elsewhere->path()));
             }
         }
     }
-    if (shm)
-        std::filesystem::remove_all(elsewhere);
 }
 
 // The claim way cut between its claim and its rename leaves an empty file at the name it was moving the file
