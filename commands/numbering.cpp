@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -173,6 +174,21 @@ bool carriesOn(const TRegretsNumerote& carryOn, const TRegretsNumerote& record)
     return record.Dossier == carryOn.Dossier && record.Dest.Debut == carryOn.Dest.Debut
         && record.Dest.ValIni == carryOn.Dest.ValIni && record.Dest.NbChi == carryOn.Dest.NbChi
         && record.Dest.Fin == carryOn.Dest.Fin;
+}
+
+void carryOnRegrets(Regrets& numbering, Regrets rest)
+{
+    numbering.names.insert(numbering.names.end(), std::make_move_iterator(rest.names.begin()),
+        std::make_move_iterator(rest.names.end()));
+    std::unordered_map<FileIdentity, std::size_t, FileIdentityHash> at;
+    for (std::size_t index = 0; index < numbering.files.size(); ++index)
+        at.emplace(numbering.files[index].identity, index);
+    for (RenamedFile& file : rest.files) {
+        if (const auto before = at.find(file.identity); before != at.end())
+            numbering.files[before->second].newName = std::move(file.newName);
+        else
+            numbering.files.push_back(std::move(file));
+    }
 }
 
 NumeroteDefaireStep numeroteDefaire(const TRegretsNumerote& record, const Regrets& regrets,

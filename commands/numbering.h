@@ -88,6 +88,12 @@ struct Regrets {
 // record for the next press is carryOn: same folder, same pattern, and the start value the stop moved on to.
 [[nodiscard]] bool carriesOn(const TRegretsNumerote& carryOn, const TRegretsNumerote& record);
 
+// Adds to the regrets of a stopped numbering those of the press that carried it on, so that one "Défaire"
+// gives back both. A file that both presses renamed (another program gave it, between them, a name of the
+// rest of the source) stays one file: the name it had before the numbering, under the name the second press
+// left it.
+void carryOnRegrets(Regrets& numbering, Regrets rest);
+
 // What a press of "Numéroter la source" leaves behind.
 struct NumeroteStep {
     BatchRun run;

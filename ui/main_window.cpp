@@ -526,7 +526,7 @@ void TForm1::MenuItemTrierParDateClick([[maybe_unused]] QObject* Sender)
     // Interrupted, the sort has left the source as it was: there is nothing more to do either way.
     const std::unique_ptr<BatchProgressDialog> progress = makeProgress_(this);
     TakenMoments moments;
-    if (sortByDateTaken(*FileListBoxSelection, workingFolder_, progress.get(), 0, &moments)
+    if (sortByDateTaken(*FileListBoxSelection, workingFolder_, progress.get(), sortThreads_, &moments)
         == SortOutcome::Sorted)
         apercuFeed->setMoments(std::move(moments));
 }
@@ -615,10 +615,7 @@ void TForm1::keepForUndo(const TRegretsNumerote& record, Regrets regrets, bool c
         FileListBoxRegrets = std::move(regrets);
         return;
     }
-    FileListBoxRegrets.names.insert(FileListBoxRegrets.names.end(),
-        std::make_move_iterator(regrets.names.begin()), std::make_move_iterator(regrets.names.end()));
-    FileListBoxRegrets.files.insert(FileListBoxRegrets.files.end(),
-        std::make_move_iterator(regrets.files.begin()), std::make_move_iterator(regrets.files.end()));
+    carryOnRegrets(FileListBoxRegrets, std::move(regrets));
 }
 
 void TForm1::DirectoryEdit1AcceptDirectory([[maybe_unused]] QObject* Sender, QString& Value)

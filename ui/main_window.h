@@ -51,6 +51,11 @@ public:
     explicit TForm1(BatchProgressFactory makeProgress = {});
     ~TForm1() override;
 
+    // How many threads read the dates of a sort by date taken: 0, one per core. On one thread the sort
+    // reports to its dialog at every step, whatever the machine's load, which a test of its "Interrompre"
+    // needs; on several, a short sort may end before its dialog hears from it.
+    void setSortThreads(unsigned threads) { sortThreads_ = threads; }
+
     // The handlers, under the names of the layout; each ignores its sender.
     void ButtonAjouterSelectionClick(QObject* Sender = nullptr);
     void ButtonNumeroteClick(QObject* Sender = nullptr);
@@ -213,6 +218,7 @@ private:
     void keepForUndo(const TRegretsNumerote& record, Regrets regrets, bool carriedOn);
 
     BatchProgressFactory makeProgress_;
+    unsigned sortThreads_ = 0;
     // The folder list's entry under the pointer when its context menu opened.
     std::optional<std::size_t> folderMenuEntry_;
     // The working folder as the bytes its path names it by, turned from the folder dialog's path once: the

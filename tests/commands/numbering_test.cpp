@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -593,6 +594,44 @@ TEST(ExecuteNumbering, NameWithNoFileAtTheTemporaryNameOfAnEntryBeforeTakesNoFil
             "    Ancien nom    = " + at + "b.jpg.temp", "    Nom temporaire= " + at + "b.jpg.temp.temp",
             "*** Erreur: le fichier n'a pas pu être renommé. ",
             "    Nom temporaire= " + at + "b.jpg.temp.temp", "    Nouveau nom   = " + at + "n02.jpg" }));
+}
+
+// A numbering stopped, then carried on after another program swapped a numbered file with a name of the rest
+// of the source: the press that carries on renames that file a second time. One "Défaire" gives it the name
+// it had before the numbering, leaves the file it swapped with (which the numbering never moved) where it is,
+// and has nothing left for a second press.
+TEST(ExecuteNumbering, FileRenamedByBothPartsOfACarriedOnNumberingGoesBackOnce)
+{
+    const TempFolder folder;
+    writeAll(folder, { "a", "b", "c" });
+    const TRegretsNumerote first = record(folder.path(), "n", 1, 2, "");
+    LineLog log;
+    StopAfter stop(1, 1);
+    kalvisto::NumeroteStep stopped = kalvisto::numeroter(first, { "a", "b", "c" }, log, stop);
+    ASSERT_TRUE(stopped.carryOn && stopped.regrets);
+    ASSERT_EQ(folder.names(), (Names { "n01", "b", "c" }));
+    ASSERT_EQ(
+        std::rename(nativePath(folder.path() + "/n01").c_str(), nativePath(folder.path() + "/x").c_str()), 0);
+    ASSERT_EQ(
+        std::rename(nativePath(folder.path() + "/b").c_str(), nativePath(folder.path() + "/n01").c_str()), 0);
+    ASSERT_EQ(
+        std::rename(nativePath(folder.path() + "/x").c_str(), nativePath(folder.path() + "/b").c_str()), 0);
+
+    kalvisto::Regrets regrets = std::move(*stopped.regrets);
+    kalvisto::NumeroteStep rest
+        = kalvisto::numeroter(*stopped.carryOn, stopped.source, log, kalvisto::noProgress());
+    ASSERT_TRUE(rest.regrets);
+    kalvisto::carryOnRegrets(regrets, std::move(*rest.regrets));
+    ASSERT_EQ(folder.names(), (Names { "n01", "n02", "n03" }));
+    ASSERT_EQ(folder.read("n02"), "a");
+
+    const kalvisto::NumeroteDefaireStep undone
+        = kalvisto::numeroteDefaire(first, regrets, {}, log, kalvisto::noProgress());
+
+    EXPECT_EQ(folder.names(), (Names { "a", "c", "n01" }));
+    EXPECT_EQ(folder.read("a"), "a");
+    EXPECT_EQ(folder.read("n01"), "b");
+    EXPECT_FALSE(undone.undoLeft);
 }
 
 } // namespace

@@ -77,7 +77,7 @@ using Lines = std::vector<std::string>;
 // stays in the list, first among them 8808070036510060613 (a "/" typed in Debut, see the fixture below).
 const std::uint64_t kFixedSeeds[] = { 8808070036510060613ULL, 10907637709149890425ULL, 5853116298391516813ULL,
     18294895968685143549ULL, 4934538665517173799ULL, 993335218244174561ULL, 14731394706059270734ULL,
-    9666602936658271470ULL, 9167533365604056315ULL, 9167533365604056405ULL };
+    9666602936658271470ULL, 9167533365604056315ULL, 9167533365604056405ULL, 9954399292819231651ULL };
 constexpr std::uint64_t kCasesPerSeed = 24;
 
 struct SeedRun {
@@ -1077,11 +1077,13 @@ private:
         EXPECT_EQ(kept, numbered) << "which names the numbering really numbered";
         if (carriedOn) {
             // The window keeps both parts of the numbering for one "Défaire".
-            regrets_.names.insert(
-                regrets_.names.end(), step.regrets->names.begin(), step.regrets->names.end());
-            regrets_.files.insert(
-                regrets_.files.end(), step.regrets->files.begin(), step.regrets->files.end());
-            numberingMoves_.insert(pressed.renamed.begin(), pressed.renamed.end());
+            kalvisto::carryOnRegrets(regrets_, std::move(*step.regrets));
+            // A file both parts renamed goes back to where it was before the first.
+            for (const auto& [identity, move] : pressed.renamed) {
+                const auto [at, added] = numberingMoves_.insert({ identity, move });
+                if (!added)
+                    at->second.to = move.to;
+            }
             return;
         }
         record_ = record;

@@ -451,7 +451,9 @@ void SourceMenuTest::longSortShowsProgressAndInterruptLeavesTheSource()
     clickRow(w.FileListBoxSelection, "p0003.jpg");
     const QStringList before = shownNames(w.FileListBoxSelection);
 
-    // "Interrompre" pressed in the dialog, shown at once.
+    // "Interrompre" pressed in the dialog, shown at once. Read on one thread, the sort reports at every step
+    // however loaded the machine is, so that the dialog is there to be pressed before the last file.
+    w.setSortThreads(1);
     f.progressDelayMs = 0;
     {
         Interrupter interrupter(&w);
