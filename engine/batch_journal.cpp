@@ -1,9 +1,11 @@
 // The journalled run of a batch.
 #include "engine/batch_journal.h"
 
+#include "engine/batch_plan.h"
 #include "engine/file_system.h"
 
-#include <map>
+#include <optional>
+#include <string>
 
 namespace kalvisto {
 
@@ -39,37 +41,6 @@ private:
 
 } // namespace
 
-std::vector<EntryMarks> marksOf(const Batch& batch)
-{
-    const std::uint64_t total = batch.size();
-    std::vector<EntryMarks> marks(total);
-    // A batch's files lie in one folder or few: their facts once each.
-    std::map<std::string, bool, std::less<>> identitiesKept;
-    BatchEntry entry;
-    for (std::uint64_t index = 0; index < total; ++index) {
-        batch.entryAt(index, entry);
-        const FileStatus status = statusOf(entry.current);
-        EntryMarks& mark = marks[index];
-        if (!status.exists)
-            continue;
-        mark.exists = true;
-        mark.size = status.size;
-        mark.modified = status.modified;
-        if (!status.known)
-            continue;
-        const std::string_view folder = folderOf(entry.current);
-        auto kept = identitiesKept.find(folder);
-        if (kept == identitiesKept.end())
-            kept = identitiesKept
-                       .emplace(std::string(folder), folderFacts(folder).identities == IdentityLife::Stable)
-                       .first;
-        mark.identityKept = kept->second;
-        if (mark.identityKept)
-            mark.identity = status.identity;
-    }
-    return marks;
-}
-
 BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, BatchProgress& progress,
     EntryOutcomes outcomes, const JournalTitle& title)
 {
@@ -77,8 +48,17 @@ BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, BatchProgress& 
     if (batch.size() == 0)
         return runBatch(batch, log, phaseOne, phaseTwo, progress, outcomes);
     const std::string folder = journalFolder();
-    std::optional<JournalFile> journal
-        = JournalFile::create(folder, encodeJournalStart(title, batch, marksOf(batch), fileClockNow()));
+    std::optional<JournalFile> journal;
+    std::optional<BatchPlan> plan;
+    if (!folder.empty()) {
+        // The look and the journal both come before the first rename, and neither needs the other: the
+        // marks, an lstat per entry, are taken on threads of their own while this one makes the look.
+        BackgroundMarks marks(batch);
+        std::string bytes = encodeJournalStart(title, batch);
+        plan = lookAhead(batch);
+        appendJournalMarks(bytes, marks.take(), fileClockNow());
+        journal = JournalFile::create(folder, bytes);
+    }
     if (!journal) {
         // Without a journal a cut batch would leave its files under temporary names that nothing at the next
         // start knows of: better not to start, and say why, so that the user can make room and press again.
@@ -92,7 +72,7 @@ BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, BatchProgress& 
         return run;
     }
     JournalledProgress journalled(progress, *journal);
-    BatchRun run = runBatch(batch, log, phaseOne, phaseTwo, journalled, outcomes);
+    BatchRun run = runBatch(batch, *plan, log, phaseOne, phaseTwo, journalled, outcomes);
     if (run.stranded == 0) {
         journal->finish();
     } else {

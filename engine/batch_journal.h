@@ -8,6 +8,7 @@
 #include "engine/batch_rename.h"
 #include "engine/journal_file.h"
 #include "engine/journal_format.h"
+#include "engine/journal_marks.h"
 
 #include <string>
 #include <string_view>
@@ -27,16 +28,13 @@ inline constexpr std::string_view kJournalKeptLine
     = "*** Des fichiers restent sous un nom temporaire : le journal du renommage est gardé, la question sera "
       "posée de nouveau au prochain démarrage.";
 
-// What tells each entry's file across a crash and a remount, as it is now: one lstat per entry, and a look at
-// the facts of each folder the files lie in.
-[[nodiscard]] std::vector<EntryMarks> marksOf(const Batch& batch);
-
-// runBatch with its journal in journalFolder(): the entries and their marks written and flushed before the
-// first rename, phase one's end added when it comes, and the journal removed once runBatch has returned and
-// no file is left under its temporary name (otherwise kJournalKeptLine, and the journal stays for the next
-// start). Whatever unwinds the batch instead (a throw out of a progress, memory run out) leaves the journal
-// on disk too. A journal that cannot be written stops the batch before it renames anything: the log gets
-// kNoJournalLine with the folder, and the run says notStarted (and interrupted, with nothing reached).
+// runBatch with its journal in journalFolder(): the entries and their marks (taken while the look is made)
+// written and flushed before the first rename, phase one's end added when it comes, and the journal removed
+// once runBatch has returned and no file is left under its temporary name (otherwise kJournalKeptLine, and
+// the journal stays for the next start). Whatever unwinds the batch instead (a throw out of a progress,
+// memory run out) leaves the journal on disk too. A journal that cannot be written stops the batch before it
+// renames anything: the log gets kNoJournalLine with the folder, and the run says notStarted (and
+// interrupted, with nothing reached).
 BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, BatchProgress& progress,
     EntryOutcomes outcomes, const JournalTitle& title);
 

@@ -6,6 +6,7 @@
 #include "engine/batch_rename.h"
 #include "engine/file_system.h"
 #include "engine/path_facts.h"
+#include "engine/text_index.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -115,21 +116,12 @@ private:
     std::vector<std::uint64_t> queue_;
 };
 
-// Lets the paths be looked up by a view of a reused buffer, without a string made for each lookup.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept
-    {
-        return std::hash<std::string_view> {}(text);
-    }
-};
-
 } // namespace
 
 // The current paths by their text: the group of entries naming each distinct path as the file system
 // compares paths, and the members of each group, flattened: members[first[g] .. first[g + 1]).
 struct CurrentPaths::Text {
-    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> groupOf;
+    TextIndex groupOf; // the distinct paths, numbered as their groups
     std::vector<std::uint32_t> byText; // per entry: the group its current path names
     std::vector<std::uint64_t> first;
     std::vector<std::uint64_t> members;
@@ -140,8 +132,8 @@ struct CurrentPaths::Text {
     [[nodiscard]] std::uint32_t find(std::string_view path, std::string& scratch) const
     {
         comparablePath(path, scratch);
-        const auto found = groupOf.find(std::string_view(scratch));
-        return found == groupOf.end() ? kNone : found->second;
+        const std::uint32_t group = groupOf.find(scratch);
+        return group == TextIndex::kNoText ? kNone : group;
     }
 };
 
@@ -151,15 +143,15 @@ CurrentPaths::CurrentPaths(const Batch& batch)
     const std::uint64_t total = batch.size();
     Text& text = *text_;
     text.byText.resize(total);
-    text.groupOf.reserve(total);
     BatchEntry entry;
     std::string comparable;
     for (std::uint64_t index = 0; index < total; ++index) {
         batch.entryAt(index, entry);
         comparablePath(entry.current, comparable);
-        const auto [group, added]
-            = text.groupOf.try_emplace(comparable, static_cast<std::uint32_t>(text.groupOf.size()));
-        text.byText[index] = group->second;
+        // The paths of a batch mostly have the length of the first.
+        if (index == 0)
+            text.groupOf.reserve(total, (comparable.size() + 8) * total);
+        text.byText[index] = text.groupOf.add(comparable).first;
     }
     text.first.assign(text.groupOf.size() + 1, 0);
     for (const std::uint32_t group : text.byText)
@@ -455,7 +447,7 @@ BatchPlan planBatch(const Batch& batch, PathFacts& facts, const CurrentPaths& cu
 
 BatchPlan lookAhead(const Batch& batch)
 {
-    LiveFacts facts;
+    LiveFacts facts(batch.size());
     return planBatch(batch, facts);
 }
 

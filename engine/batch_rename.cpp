@@ -216,6 +216,12 @@ BatchProgress& noProgress()
 BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
     const FailureBlock& phaseTwo, BatchProgress& progress, EntryOutcomes outcomes)
 {
+    return runBatch(batch, lookAhead(batch), log, phaseOne, phaseTwo, progress, outcomes);
+}
+
+BatchRun runBatch(const Batch& batch, const BatchPlan& plan, MessageLog& log, const FailureBlock& phaseOne,
+    const FailureBlock& phaseTwo, BatchProgress& progress, EntryOutcomes outcomes)
+{
     BatchRun run;
     const std::uint64_t total = batch.size();
     run.total = total;
@@ -225,7 +231,6 @@ BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phase
     MovedEntries moved;
     FailureTally tally;
     ChangedFolders changed;
-    const BatchPlan plan = lookAhead(batch);
     run.leftInPlace = plan.left.size();
 
     std::uint64_t reached = 0;

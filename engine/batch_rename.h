@@ -152,5 +152,10 @@ struct BatchRun {
 [[nodiscard]] BatchRun runBatch(const Batch& batch, MessageLog& log, const FailureBlock& phaseOne,
     const FailureBlock& phaseTwo, BatchProgress& progress = noProgress(),
     EntryOutcomes outcomes = EntryOutcomes::Forget);
+// The same after a plan of batch made beforehand (lookAhead), which the caller made as close before the call
+// as it could: what the file system looked like then is what the batch goes by.
+[[nodiscard]] BatchRun runBatch(const Batch& batch, const BatchPlan& plan, MessageLog& log,
+    const FailureBlock& phaseOne, const FailureBlock& phaseTwo, BatchProgress& progress,
+    EntryOutcomes outcomes);
 
 } // namespace kalvisto

@@ -173,6 +173,12 @@ private:
     std::vector<Entry> entries_;
 };
 
+// The names of the folder at path, read in one pass as FolderListing reads them and handed to visit one by
+// one without being kept: for a caller that keeps the names alone, and in a form of its own. False where the
+// folder could not be read whole (visit may then have seen some of its names).
+[[nodiscard]] bool visitFolderNames(
+    const std::string& folder, const std::function<void(std::string_view)>& visit);
+
 // Flushes the folder at path to the medium (fsync on the folder), so that the names changed in it are there
 // and not only in the system's memory. Nothing on Windows, whose move-file call writes the change through the
 // file system's own journal, and where a folder cannot be opened for a flush without rights a user does not

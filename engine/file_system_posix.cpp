@@ -3,6 +3,7 @@
 #include "file_system.h"
 #include "rename_primitive.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -203,6 +204,11 @@ bool FolderListing::read(const std::string& folder)
     struct stat status { };
     bool inodes = false;
     if (::fstat(descriptor, &status) == 0) {
+        // A folder's size grows with the names it holds, each of which takes a dozen bytes or more in it:
+        // room made once for them spares a large folder the copies of a growing list.
+        const auto size = static_cast<std::size_t>(std::min<off_t>(status.st_size, off_t { 1 } << 30));
+        text_.reserve(size);
+        entries_.reserve(size / 16);
 #if defined(__linux__)
         struct statfs system { };
         inodes = ::fstatfs(descriptor, &system) == 0 && listingGivesInodes(static_cast<long>(system.f_type));
@@ -234,6 +240,19 @@ bool FolderListing::read(const std::string& folder)
         text_.clear();
         entries_.clear();
     }
+    return whole;
+}
+
+bool visitFolderNames(const std::string& folder, const std::function<void(std::string_view)>& visit)
+{
+    DIR* const stream = ::opendir(folder.c_str());
+    if (stream == nullptr)
+        return false;
+    errno = 0;
+    while (const dirent* item = ::readdir(stream))
+        visit(item->d_name);
+    const bool whole = errno == 0;
+    ::closedir(stream);
     return whole;
 }
 

@@ -232,6 +232,16 @@ bool FolderListing::read(const std::string& folder)
     return whole;
 }
 
+bool visitFolderNames(const std::string& folder, const std::function<void(std::string_view)>& visit)
+{
+    FolderListing listing;
+    if (!listing.read(folder))
+        return false;
+    for (std::size_t index = 0; index < listing.size(); ++index)
+        visit(listing.name(index));
+    return true;
+}
+
 bool flushFolder(const std::string&)
 {
     return true;

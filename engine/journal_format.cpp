@@ -342,8 +342,13 @@ std::string encodeJournalStart(const JournalTitle& title, const Batch& batch,
         bytes[start + static_cast<std::size_t>(index)] = static_cast<char>((length >> (8 * index)) & 0xff);
     putFixed(bytes, checksum(std::string_view(bytes).substr(start)), 8);
     if (!marks.empty() && marks.size() == total)
-        putRecord(bytes, marksPayload(marks, startedAt));
+        appendJournalMarks(bytes, marks, startedAt);
     return bytes;
+}
+
+void appendJournalMarks(std::string& bytes, const std::vector<EntryMarks>& marks, std::int64_t startedAt)
+{
+    putRecord(bytes, marksPayload(marks, startedAt));
 }
 
 std::string encodeJournalPhaseOneOver(std::uint64_t reached, std::uint64_t kept, const EntryRuns& moved)

@@ -59,6 +59,10 @@ struct JournalContent {
 // before the first rename.
 [[nodiscard]] std::string encodeJournalStart(const JournalTitle& title, const Batch& batch,
     const std::vector<EntryMarks>& marks = {}, std::int64_t startedAt = 0);
+// Adds the record of the entries' marks (one per entry of the start record in bytes) to bytes, which hold the
+// start record alone: what encodeJournalStart writes with the marks given, for marks taken after the entries
+// were written.
+void appendJournalMarks(std::string& bytes, const std::vector<EntryMarks>& marks, std::int64_t startedAt);
 // The record added once phase one is over.
 [[nodiscard]] std::string encodeJournalPhaseOneOver(
     std::uint64_t reached, std::uint64_t kept, const EntryRuns& moved);

@@ -3,7 +3,7 @@
 #include "path_facts.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <functional>
 #include <vector>
 
 namespace kalvisto {
@@ -11,26 +11,73 @@ namespace kalvisto {
 namespace {
 
 // The names of one folder, read in one pass. Answers only where names compare byte for byte: a file system
-// that folds letter case or normalises names would hold a name that no listed one equals.
+// that folds letter case or normalises names would hold a name that no listed one equals. Only the names'
+// hashes are kept, in one flat table: the look asks of a name only whether it is surely not there, and a name
+// that merely shares its hash with a listed one costs one lookup more, never a wrong answer.
 class ByteListing {
 public:
     // Whether the folder was read: false where it could not be, or where its names do not compare byte for
     // byte, which the lookups of the names one by one then answer.
     bool read(const std::string& folder, const FolderFacts& facts)
     {
-        if (facts.matching != NameMatching::Bytes || !listing_.read(folder))
+        if (facts.matching != NameMatching::Bytes)
             return false;
-        names_.reserve(listing_.size());
-        for (std::size_t index = 0; index < listing_.size(); ++index)
-            names_.insert(listing_.name(index));
+        // A folder's size grows with its names, some twenty to fifty bytes each.
+        std::size_t slots = 16;
+        while (slots < facts.size / 24 && slots < (std::size_t { 1 } << 26))
+            slots *= 2;
+        hashes_.assign(slots, 0);
+        count_ = 0;
+        if (!visitFolderNames(folder, [this](std::string_view name) { add(hashOf(name)); })) {
+            hashes_.clear();
+            return false;
+        }
         return true;
     }
 
-    [[nodiscard]] bool holds(std::string_view name) const { return names_.contains(name); }
+    [[nodiscard]] bool holds(std::string_view name) const
+    {
+        const std::uint64_t hash = hashOf(name);
+        const std::size_t mask = hashes_.size() - 1;
+        for (std::size_t slot = hash & mask; hashes_[slot] != 0; slot = (slot + 1) & mask) {
+            if (hashes_[slot] == hash)
+                return true;
+        }
+        return false;
+    }
 
 private:
-    FolderListing listing_;
-    std::unordered_set<std::string_view> names_;
+    // Never 0, which marks an empty slot.
+    static std::uint64_t hashOf(std::string_view name)
+    {
+        const std::uint64_t hash = std::hash<std::string_view> {}(name);
+        return hash == 0 ? 1 : hash;
+    }
+
+    void add(std::uint64_t hash)
+    {
+        if ((count_ + 1) * 2 > hashes_.size()) {
+            // At most half full, so that a lookup of a name not there ends at an empty slot soon.
+            std::vector<std::uint64_t> old(hashes_.size() * 2, 0);
+            old.swap(hashes_);
+            count_ = 0;
+            for (const std::uint64_t kept : old) {
+                if (kept != 0)
+                    add(kept);
+            }
+        }
+        const std::size_t mask = hashes_.size() - 1;
+        std::size_t slot = hash & mask;
+        for (; hashes_[slot] != 0; slot = (slot + 1) & mask) {
+            if (hashes_[slot] == hash)
+                return;
+        }
+        hashes_[slot] = hash;
+        ++count_;
+    }
+
+    std::vector<std::uint64_t> hashes_; // open addressing, 0 for an empty slot
+    std::size_t count_ = 0;
 };
 
 } // namespace
@@ -38,8 +85,9 @@ private:
 // A folder of the batch: its facts, and its names once enough paths were looked up in it.
 class LiveFacts::Folder {
 public:
-    explicit Folder(std::string_view path)
+    Folder(std::string_view path, std::uint64_t lookupsToCome)
         : facts(folderFacts(path))
+        , lookupsToCome_(lookupsToCome)
     {
     }
 
@@ -47,10 +95,11 @@ public:
 
     // A lookup of a missing name searches the folder each time; past the point where that costs more than
     // reading the whole folder once (a few hundred lookups for a small folder, a twentieth of its names for
-    // a large one), the folder is read.
+    // a large one), the folder is read: at once where the lookups to come are known to pass it.
     bool mayHold(std::string_view path, std::string_view name)
     {
-        if (state_ == State::NotRead && ++lookups_ > std::max<std::uint64_t>(kFewLookups, facts.size / 512))
+        const std::uint64_t worthReading = std::max<std::uint64_t>(kFewLookups, facts.size / 512);
+        if (state_ == State::NotRead && (++lookups_ > worthReading || lookupsToCome_ > worthReading))
             state_ = listing_.read(std::string(path), facts) ? State::Read : State::Unreadable;
         // A path ending in a separator names the folder itself, which no listed name stands for.
         return state_ != State::Read || name.empty() || listing_.holds(name);
@@ -60,10 +109,17 @@ private:
     static constexpr std::uint64_t kFewLookups = 256;
     enum class State { NotRead, Read, Unreadable } state_ = State::NotRead;
     std::uint64_t lookups_ = 0;
+    std::uint64_t lookupsToCome_;
     ByteListing listing_;
 };
 
 LiveFacts::LiveFacts() = default;
+
+LiveFacts::LiveFacts(std::uint64_t entries)
+    : lookupsToCome_(2 * entries)
+{
+}
+
 LiveFacts::~LiveFacts() = default;
 
 // Entries of a batch mostly share one folder, so the last one answers without a lookup.
@@ -73,7 +129,7 @@ LiveFacts::Folder& LiveFacts::of(std::string_view folder)
         return *last_.second;
     auto found = folders_.find(std::string(folder));
     if (found == folders_.end())
-        found = folders_.emplace(std::string(folder), std::make_unique<Folder>(folder)).first;
+        found = folders_.emplace(std::string(folder), std::make_unique<Folder>(folder, lookupsToCome_)).first;
     last_ = { found->first, found->second.get() };
     return *found->second;
 }

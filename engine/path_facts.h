@@ -39,6 +39,9 @@ public:
 class LiveFacts final : public PathFacts {
 public:
     LiveFacts();
+    // For the look of a batch of entries entries, which asks of two paths per entry (its temporary and its
+    // final path): a folder is read at its first lookup where that many would cost more than reading it.
+    explicit LiveFacts(std::uint64_t entries);
     ~LiveFacts() override;
     [[nodiscard]] const FolderFacts& folder(std::string_view path) override;
     [[nodiscard]] bool mayHold(std::string_view folder, std::string_view path) override;
@@ -50,6 +53,7 @@ private:
     Folder& of(std::string_view folder);
     std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
     std::pair<std::string, Folder*> last_;
+    std::uint64_t lookupsToCome_ = 0;
 };
 
 // The folders as they were listed once: each folder asked for is read whole the first time (its facts and

@@ -39,6 +39,27 @@ TEST(FileSystemPaths, FolderAndNameOfAPath)
     // A run of separators names one folder; letter case counts only where the system's names do.
     EXPECT_EQ(kalvisto::comparablePath(nativePath("/photos//A.jpg")),
         kalvisto::kNamesIgnoreCase ? "/photos/a.jpg" : "/photos/A.jpg");
+    {
+        struct Comparable {
+            std::string path;
+            std::string expected;
+        };
+        const Comparable comparables[] = {
+            { nativePath("///photos///b.jpg"), "/photos/b.jpg" },
+            { nativePath("photos/b.jpg/"), "photos/b.jpg/" },
+            { nativePath("//"), "/" },
+            { "b.jpg", "b.jpg" },
+            { "", "" },
+        };
+        // Written into a text that held a longer path before, as the plan reuses one.
+        std::string out = "/a/longer/path/than/any/of/the/cases.jpg";
+        for (const auto& c : comparables) {
+            SCOPED_TRACE(c.path);
+            EXPECT_EQ(kalvisto::comparablePath(c.path), c.expected);
+            kalvisto::comparablePath(c.path, out);
+            EXPECT_EQ(out, c.expected);
+        }
+    }
     // Every letter from A to Z folds, and nothing on either side of them: "@" and "[" are not "`" and "{".
     EXPECT_TRUE(kalvisto::sameIgnoringCase("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz"));
     EXPECT_FALSE(kalvisto::sameIgnoringCase("@", "`"));
