@@ -394,6 +394,54 @@ void followChains(const Batch& batch, Holders& holders, Staying& staying)
     }
 }
 
+// The group of the entries whose current path is path in other letters, where the folder of path takes them
+// for one name: exFAT and FAT through FUSE give each spelling a file identity of its own, so that only the
+// letters tell a final path held by a file of the batch. Not where the folder lists path in its own letters
+// beside the other spelling (it compares bytes), nor where no entry's current path is spelled so; kNone then.
+class OtherLetters {
+public:
+    std::uint32_t groupOf(
+        const Batch& batch, PathFacts& facts, const CurrentPaths::Text& text, const std::string& path)
+    {
+        const std::string_view folder = folderOf(path);
+        if (facts.folder(folder).matching == NameMatching::Bytes)
+            return kNone;
+        if (!built_) {
+            built_ = true;
+            BatchEntry entry;
+            for (std::uint64_t index = 0; index < batch.size(); ++index) {
+                batch.entryAt(index, entry);
+                groups_.try_emplace(lowered(entry.current), text.byText[index]);
+            }
+        }
+        const auto found = groups_.find(lowered(path));
+        if (found == groups_.end())
+            return kNone;
+        auto [listed, added] = listings_.try_emplace(std::string(folder));
+        if (added && !listed->second.read(listed->first))
+            listed->second = FolderListing();
+        const std::string_view name = nameOf(path);
+        for (std::size_t index = 0; index < listed->second.size(); ++index) {
+            if (listed->second.name(index) == name)
+                return kNone;
+        }
+        return found->second;
+    }
+
+private:
+    static std::string lowered(std::string_view path)
+    {
+        std::string text = comparablePath(path);
+        for (char& character : text)
+            character
+                = character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+        return text;
+    }
+    bool built_ = false;
+    std::unordered_map<std::string, std::uint32_t> groups_;
+    std::unordered_map<std::string, FolderListing> listings_;
+};
+
 } // namespace
 
 BatchPlan planBatch(const Batch& batch, PathFacts& facts)
@@ -418,12 +466,19 @@ BatchPlan planBatch(const Batch& batch, PathFacts& facts, const CurrentPaths& cu
         std::vector<std::uint64_t> unmatched;
         linkByIdentity(batch, facts, currents, held, holders, unmatched);
         BatchEntry entry;
+        OtherLetters otherLetters;
         for (const std::uint64_t index : unmatched) {
             batch.entryAt(index, entry);
             // A change of letter case alone, where the file system ignores it and gives no identity to tell
             // (FAT, exFAT through FUSE): the name is held by the file itself.
             if (sameIgnoringCase(entry.final, entry.current))
                 continue;
+            // Or by the file of another entry, which moves away first.
+            if (const std::uint32_t group = otherLetters.groupOf(batch, facts, text, entry.final);
+                group != kNone) {
+                holders.groupOfFinal[index] = group;
+                continue;
+            }
             staying.root(index, StayReason::NameTaken, entry.final);
         }
         followChains(batch, holders, staying);

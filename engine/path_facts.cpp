@@ -152,11 +152,69 @@ public:
         : facts(folderFacts(path))
         , ordinal_(ordinal)
     {
-        ignoresCase_ = facts.matching == NameMatching::IgnoresCase;
+        // A file system that does not tell how it compares names (exFAT and FAT through FUSE fold letter
+        // case without a word) is listed folded, and a name found only in other letters is asked of the
+        // file system itself, as the click will ask it.
+        ignoresCase_ = facts.matching != NameMatching::Bytes;
+        asksOtherLetters_ = facts.matching == NameMatching::Unknown;
         if (facts.state != FolderFacts::State::Folder || !listing_.read(std::string(path)))
             return;
         read_ = true;
+        path_ = path;
+        if (!build() && asksOtherLetters_) {
+            // Two names that differ only in letter case: this folder compares them byte for byte.
+            ignoresCase_ = asksOtherLetters_ = false;
+            (void)build();
+        }
+    }
+
+    FolderFacts facts;
+
+    [[nodiscard]] FileStatus status(std::string_view name) const
+    {
+        FileStatus status;
+        if (!read_)
+            return status;
+        if (name.empty()) {
+            // The folder itself.
+            status.exists = status.known = status.folder = true;
+            status.identity = { ordinal_, ~std::uint64_t { 0 } };
+            status.links = 1;
+            return status;
+        }
+        const std::string_view asked = name;
+        if (ignoresCase_) {
+            scratch_.resize(name.size());
+            for (std::size_t at = 0; at < name.size(); ++at)
+                scratch_[at] = foldedCharacter(name[at]);
+            name = scratch_;
+        }
+        const std::size_t hash = std::hash<std::string_view> {}(name);
+        if (const std::size_t bit = filterBitOf(hash);
+            (filter_[bit / 64] & (std::uint64_t { 1 } << (bit % 64))) == 0)
+            return status;
+        std::size_t at = hash & mask_;
+        while (slots_[at] != 0 && !holdsAt(slots_[at], hash, name))
+            at = (at + 1) & mask_;
+        if (slots_[at] == 0)
+            return status;
+        const std::size_t index = (slots_[at] & 0xFFFFFFFFU) - 1;
+        if (asksOtherLetters_ && listing_.name(index) != asked
+            && !statusOf(path_ + '/' + std::string(asked)).exists)
+            return status;
+        status.exists = status.known = true;
+        status.folder = listing_.entry(index).folder;
+        status.identity = { ordinal_, index };
+        status.links = 1;
+        return status;
+    }
+
+private:
+    // The table of the listing's names and its filter; false where two names are one as compared here.
+    bool build()
+    {
         const std::size_t count = listing_.size();
+        bool distinct = true;
         if (ignoresCase_) {
             for (std::size_t index = 0; index < count; ++index) {
                 const FolderListing::Entry& entry = listing_.entry(index);
@@ -183,47 +241,12 @@ public:
                 at = (at + 1) & mask_;
             if (slots_[at] == 0)
                 slots_[at] = (static_cast<std::uint64_t>(tagOf(hash)) << 32) | (index + 1);
+            else
+                distinct = false;
         }
+        return distinct;
     }
 
-    FolderFacts facts;
-
-    [[nodiscard]] FileStatus status(std::string_view name) const
-    {
-        FileStatus status;
-        if (!read_)
-            return status;
-        if (name.empty()) {
-            // The folder itself.
-            status.exists = status.known = status.folder = true;
-            status.identity = { ordinal_, ~std::uint64_t { 0 } };
-            status.links = 1;
-            return status;
-        }
-        if (ignoresCase_) {
-            scratch_.resize(name.size());
-            for (std::size_t at = 0; at < name.size(); ++at)
-                scratch_[at] = foldedCharacter(name[at]);
-            name = scratch_;
-        }
-        const std::size_t hash = std::hash<std::string_view> {}(name);
-        if (const std::size_t bit = filterBitOf(hash);
-            (filter_[bit / 64] & (std::uint64_t { 1 } << (bit % 64))) == 0)
-            return status;
-        std::size_t at = hash & mask_;
-        while (slots_[at] != 0 && !holdsAt(slots_[at], hash, name))
-            at = (at + 1) & mask_;
-        if (slots_[at] == 0)
-            return status;
-        const std::size_t index = (slots_[at] & 0xFFFFFFFFU) - 1;
-        status.exists = status.known = true;
-        status.folder = listing_.entry(index).folder;
-        status.identity = { ordinal_, index };
-        status.links = 1;
-        return status;
-    }
-
-private:
     static char foldedCharacter(char character)
     {
         return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
@@ -257,7 +280,9 @@ private:
 
     std::uint64_t ordinal_;
     bool ignoresCase_ = false;
+    bool asksOtherLetters_ = false;
     bool read_ = false;
+    std::string path_;
     FolderListing listing_;
     // The listing's names with letter case folded, at the same places, where the folder ignores it.
     std::string folded_;

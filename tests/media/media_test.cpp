@@ -10,11 +10,14 @@
 // start does.
 #include "commands/numbering.h"
 #include "commands/pattern_renaming.h"
+#include "commands/preview.h"
 #include "commands/recovery.h"
 #include "engine/batch_journal.h"
 #include "engine/batch_rename.h"
 #include "engine/file_system.h"
+#include "engine/path_facts.h"
 #include "engine/rename_primitive.h"
+#include "tests/support/name_loss_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,8 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -360,6 +365,107 @@ TEST_F(Media, AFileOutsideTheBatchIsNeverReplaced)
         EXPECT_EQ(contents.count(photoName(number)), 1U) << photoName(number);
     EXPECT_EQ(now.size(), static_cast<std::size_t>(kFiles + 1));
     EXPECT_FALSE(log.lines.empty()) << "the refused rename has no block";
+}
+
+// Where the folder takes names that differ only in letter case for one, the preview of either page, made
+// from the folder's listing read once, must tell what the click then does: each row said to move ends under
+// its new name, each other keeps its own, the file system's spelling of each name as the rows gave it.
+struct CaseCase {
+    const char* what;
+    std::vector<std::string> files; // each holding its own name; those outside the source stay outside
+    std::optional<kalvisto::RenommerFields> renomme;
+    std::vector<std::string> source; // page "Numérote" where renomme is empty, its pattern below
+    kalvisto::NumeroteFields numerote;
+    std::string marks; // as the preview shows them: one letter a row, M moves, T taken, W waits
+};
+
+std::vector<std::string> photoNames(int first, int last)
+{
+    std::vector<std::string> names;
+    for (int number = first; number <= last; ++number)
+        names.push_back(photoName(number));
+    return names;
+}
+
+kalvisto::RenommerFields renommeFields(const std::string& debut1, const std::string& fin1, int first,
+    int last, const std::string& debut2, const std::string& fin2, int to)
+{
+    return { {}, debut1, std::to_string(first), std::to_string(last), 4, fin1, debut2, std::to_string(to), 4,
+        fin2 };
+}
+
+TEST_F(Media, ThePreviewShowsWhatTheClickDoesWhereLetterCaseIsFolded)
+{
+    if (mount.kind != "exfat" && mount.kind != "fat" && mount.kind != "casefold")
+        GTEST_SKIP() << "this medium compares names byte for byte or cannot take a rename";
+    std::vector<std::string> vac1 = photoNames(1, 2);
+    vac1.emplace_back("Vac_0002.jpg");
+    std::vector<std::string> taken = photoNames(1, 3);
+    const std::vector<CaseCase> cases {
+        { "a change of letter case alone", photoNames(1, 5),
+            renommeFields("IMG_", ".JPG", 1, 5, "img_", ".jpg", 1), {}, {}, "MMMMM" },
+        { "a new name another file outside holds in other letters", vac1,
+            renommeFields("IMG_", ".JPG", 1, 2, "vac_", ".jpg", 1), {}, {}, "MT" },
+        { "a shift onto the batch's own names in other letters", photoNames(1, 5),
+            renommeFields("IMG_", ".JPG", 1, 5, "img_", ".jpg", 2), {}, {}, "MMMMM" },
+        { "a numbering onto names nothing holds", photoNames(1, 5), std::nullopt, photoNames(1, 5),
+            { {}, 0, "Vac-", "1", 3, ".jpg" }, "MMMMM" },
+        { "a numbering onto a name outside in other letters, and one waiting on it", taken, std::nullopt,
+            { photoName(3), photoName(1) }, { {}, 0, "img_", "1", 4, ".jpg" }, "WT" },
+    };
+    for (const CaseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [name, content] : treeOf(mount.folder))
+            ASSERT_EQ(::unlink((mount.folder + "/" + name).c_str()), 0) << name;
+        for (const std::string& name : c.files)
+            write(mount.folder + "/" + name, name);
+        const Tree laid = treeOf(mount.folder);
+
+        kalvisto::ListedFacts facts;
+        std::shared_ptr<const kalvisto::Preview> preview;
+        kalvisto::RenommerFields renomme;
+        kalvisto::NumeroteFields numerote = c.numerote;
+        if (c.renomme) {
+            renomme = *c.renomme;
+            renomme.dossier = mount.folder;
+            preview = kalvisto::previewRenommer(renomme, facts);
+        } else {
+            numerote.dossier = mount.folder;
+            numerote.sourceCount = c.source.size();
+            preview = kalvisto::previewNumerote(
+                numerote, std::make_shared<const std::vector<std::string>>(c.source), nullptr, facts);
+        }
+        ASSERT_TRUE(preview);
+        ASSERT_EQ(preview->refusals.size(), 0U);
+        std::string marks;
+        Tree expected = laid;
+        std::vector<std::pair<std::string, std::string>> moves;
+        for (std::uint64_t index = 0; index < preview->size(); ++index) {
+            marks += kalvisto::testing::kMarkLetters[static_cast<int>(preview->marks[index])];
+            std::string current;
+            std::string next;
+            preview->namesAt(index, current, next);
+            if (preview->marks[index] == kalvisto::EntryMark::Moves)
+                moves.emplace_back(current, next);
+        }
+        EXPECT_EQ(marks, c.marks);
+        for (const auto& [current, next] : moves)
+            expected.erase(current);
+        for (const auto& [current, next] : moves)
+            expected[next] = current;
+
+        kalvisto::LineLog log;
+        if (c.renomme) {
+            const kalvisto::RenommerCheck check = kalvisto::checkRenommer(renomme);
+            ASSERT_TRUE(check.command);
+            (void)kalvisto::renommer(*check.command, log);
+        } else {
+            const kalvisto::NumeroteCheck check = kalvisto::checkNumerote(numerote);
+            ASSERT_TRUE(check.record);
+            (void)kalvisto::numeroter(*check.record, c.source, log);
+        }
+        EXPECT_EQ(treeOf(mount.folder), expected) << "the click did not do what the preview said";
+    }
 }
 
 // The power cut's settings, from the script: where the batch freezes (finished, phase-one, between,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes small images of the file systems photos live on, mounts each one and runs the media tests in it:
 # exFAT through exfat-fuse, FAT through fusefat, NTFS through ntfs-3g, an ext4 image filled to its last block,
-# and a read-only ext4 mount. Given the crash test too, it runs it on the exFAT and the FAT images, its
+# a read-only ext4 mount, and an ext4 folder that folds letter case where the kernel can (for the preview's
+# cases alone). Given the crash test too, it runs it on the exFAT and the FAT images, its
 # batches killed there on its fixed seeds (KALVISTO_CRASH_MEDIA names the images, "exfat fat" by default;
 # KALVISTO_CRASH_FAT_SIZE the FAT runs' files and kills a seed, see run below). Then it plays power cuts
 # (see power_cut below). Needs root, loop devices and FUSE; where they are missing it says what it skipped and
@@ -66,7 +67,9 @@ run() {
     local kind=$1 dir=$2
     if [[ $parts == *" media "* ]]; then
         echo "== media: $kind ($(findmnt -n -o FSTYPE --target "$dir"))"
-        KALVISTO_MEDIA=$kind KALVISTO_MEDIA_DIR=$dir "$tests" || failed=1
+        local only=()
+        [ "$kind" = casefold ] && only=(--gtest_filter='Media.ThePreview*')
+        KALVISTO_MEDIA=$kind KALVISTO_MEDIA_DIR=$dir "$tests" "${only[@]}" || failed=1
     fi
     if [[ $parts == *" crash "* ]] && [ -n "$crash" ] && [[ " $crash_media " == *" $kind "* ]]; then
         echo "== crash test on $kind"
@@ -113,6 +116,17 @@ medium() {
         attach "$work/$kind.img"
         mount "$loop" "$dir"
         ;;
+    casefold)
+        # ext4 with a folder that folds letter case, where the kernel knows how.
+        if [ ! -e /sys/fs/ext4/features/casefold ]; then
+            echo "== media: casefold skipped: this kernel's ext4 cannot fold letter case"
+            rm -f "$work/$kind.img"
+            return 0
+        fi
+        mkfs.ext4 -q -F -O casefold "$work/$kind.img"
+        attach "$work/$kind.img"
+        mount "$loop" "$dir"
+        ;;
     esac
     mounted+=("$dir")
     wait_mounted "$dir"
@@ -123,6 +137,10 @@ medium() {
             printf '%s' "$name" >"$dir/photos/$name"
         done
         mount -o remount,ro "$dir"
+    fi
+    if [ "$kind" = casefold ]; then
+        mkdir "$dir/photos"
+        chattr +F "$dir/photos"
     fi
     run "$kind" "$dir"
     umount "$dir"
@@ -243,6 +261,7 @@ if [[ $parts == *" media "* ]]; then
     medium ntfs 16M
     medium full 8M
     medium readonly 8M
+    medium casefold 8M
 fi
 if [[ $parts == *" power-cut "* ]]; then
     for setup in exfat ext4; do
