@@ -181,21 +181,25 @@ public:
         if (!indexed_) {
             indexed_ = true;
             BatchEntry other;
-            firstWith_.reserve(batch_.size());
+            entriesWith_.reserve(batch_.size());
             for (std::uint64_t at = 0; at < batch_.size(); ++at) {
                 batch_.entryAt(at, other);
                 if (other.current != other.temporary)
-                    firstWith_.emplace(comparablePath(other.temporary), at);
+                    entriesWith_[comparablePath(other.temporary)].push_back(at);
             }
         }
-        const auto found = firstWith_.find(comparablePath(current));
-        return found != firstWith_.end() && found->second < index && moved.contains(found->second);
+        // A name twice in the source gives two entries one temporary path: any of them may have moved.
+        const auto found = entriesWith_.find(comparablePath(current));
+        if (found == entriesWith_.end())
+            return false;
+        return std::any_of(found->second.begin(), found->second.end(),
+            [&](std::uint64_t other) { return other < index && moved.contains(other); });
     }
 
 private:
     const Batch& batch_;
     bool indexed_ = false;
-    std::unordered_map<std::string, std::uint64_t> firstWith_;
+    std::unordered_map<std::string, std::vector<std::uint64_t>> entriesWith_;
 };
 
 void appendStranded(MessageLog& log, std::string& line, const std::string& temporary)

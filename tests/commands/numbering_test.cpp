@@ -596,6 +596,22 @@ TEST(ExecuteNumbering, NameWithNoFileAtTheTemporaryNameOfAnEntryBeforeTakesNoFil
             "    Nom temporaire= " + at + "b.jpg.temp.temp", "    Nouveau nom   = " + at + "n02.jpg" }));
 }
 
+// The same where the file is twice in the source and its first entry stays: the second, which moves, is
+// the entry whose temporary name the name with no file bears.
+TEST(ExecuteNumbering, NameWithNoFileAtTheTemporaryNameOfASecondEntryOfAFileTakesNoFile)
+{
+    const TempFolder folder;
+    writeAll(folder, { "b.jpg", "n01.jpg" });
+    LineLog log;
+
+    (void)numberSource(record(folder.path(), "n", 1, 2, ".jpg"), { "b.jpg", "b.jpg", "b.jpg.temp" }, log);
+
+    EXPECT_EQ(folder.names(), (Names { "n01.jpg", "n02.jpg" }));
+    EXPECT_EQ(folder.read("n02.jpg"), "b.jpg");
+    for (const auto& line : log.lines)
+        EXPECT_NE(line.rfind("*** Resté sous un nom temporaire", 0), 0U) << line;
+}
+
 // A numbering stopped, then carried on after another program swapped a numbered file with a name of the rest
 // of the source: the press that carries on renames that file a second time. One "Défaire" gives it the name
 // it had before the numbering, leaves the file it swapped with (which the numbering never moved) where it is,

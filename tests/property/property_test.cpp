@@ -75,9 +75,10 @@ using Lines = std::vector<std::string>;
 // The seeds the test command runs, each for kCasesPerSeed cases (seed, seed + 1, ...): about thirty seconds
 // in all here, most of it waiting for the journals and folders to reach the disk. A seed that once failed
 // stays in the list, first among them 8808070036510060613 (a "/" typed in Debut, see the fixture below).
-const std::uint64_t kFixedSeeds[] = { 8808070036510060613ULL, 10907637709149890425ULL, 5853116298391516813ULL,
-    18294895968685143549ULL, 4934538665517173799ULL, 993335218244174561ULL, 14731394706059270734ULL,
-    9666602936658271470ULL, 9167533365604056315ULL, 9167533365604056405ULL, 9954399292819231651ULL };
+const std::uint64_t kFixedSeeds[]
+    = { 8808070036510060613ULL, 10907637709149890425ULL, 5853116298391516813ULL, 18294895968685143549ULL,
+          4934538665517173799ULL, 993335218244174561ULL, 14731394706059270734ULL, 9666602936658271470ULL,
+          9167533365604056315ULL, 9167533365604056405ULL, 9954399292819231651ULL, 14307830460099985032ULL };
 constexpr std::uint64_t kCasesPerSeed = 24;
 
 struct SeedRun {
