@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace kalvisto {
@@ -418,13 +419,17 @@ public:
         if (found == groups_.end())
             return kNone;
         auto [listed, added] = listings_.try_emplace(std::string(folder));
-        if (added && !listed->second.read(listed->first))
-            listed->second = FolderListing();
-        const std::string_view name = nameOf(path);
-        for (std::size_t index = 0; index < listed->second.size(); ++index) {
-            if (listed->second.name(index) == name)
-                return kNone;
+        if (added) {
+            FolderListing listing;
+            if (listing.read(listed->first)) {
+                for (std::size_t index = 0; index < listing.size(); ++index)
+                    listed->second.emplace(listing.name(index));
+            } else {
+                listed->second.emplace(); // no name is empty: a folder that could not be read tells nothing
+            }
         }
+        if (listed->second.count({}) != 0 || listed->second.count(std::string(nameOf(path))) != 0)
+            return kNone;
         return found->second;
     }
 
@@ -439,7 +444,7 @@ private:
     }
     bool built_ = false;
     std::unordered_map<std::string, std::uint32_t> groups_;
-    std::unordered_map<std::string, FolderListing> listings_;
+    std::unordered_map<std::string, std::unordered_set<std::string>> listings_; // the names each folder lists
 };
 
 } // namespace
