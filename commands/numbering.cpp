@@ -71,20 +71,23 @@ void NumberingBatch::entryAt(std::uint64_t index, BatchEntry& entry) const
 
     entry.current.clear();
     appendPath(entry.current, record_.Dossier, oldName);
+
+    // 64-bit: the numbers keep growing past 2147483647 instead of wrapping. The new name is made in
+    // entry.temporary, which gets its own path last: nothing of the batch changes, so that entries may be
+    // made on several threads at once.
+    const std::uint64_t number = std::uint64_t { record_.Dest.ValIni } + file.entry;
+    entry.temporary.clear();
+    if (file.companion)
+        appendCompanionName(entry.temporary, pattern_, number, plan_->entries[file.entry], oldName);
+    else
+        appendNumberedNameKeepingOld(entry.temporary, pattern_, number, oldName);
+    entry.final.clear();
+    appendPath(entry.final, record_.Dossier, entry.temporary);
+
     // The temporary name is the old name with the suffix: it stays in the working folder whatever folder
     // the new name points into.
     entry.temporary.assign(entry.current);
     entry.temporary.append(kTemporarySuffix);
-
-    // 64-bit: the numbers keep growing past 2147483647 instead of wrapping.
-    const std::uint64_t number = std::uint64_t { record_.Dest.ValIni } + file.entry;
-    name_.clear();
-    if (file.companion)
-        appendCompanionName(name_, pattern_, number, plan_->entries[file.entry], oldName);
-    else
-        appendNumberedNameKeepingOld(name_, pattern_, number, oldName);
-    entry.final.clear();
-    appendPath(entry.final, record_.Dossier, name_);
 }
 
 namespace {

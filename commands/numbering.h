@@ -72,7 +72,6 @@ private:
     const TRegretsNumerote& record_;
     std::shared_ptr<const NumberingPlan> plan_;
     NamePattern pattern_;
-    mutable std::string name_; // reused from entry to entry
 };
 
 // The regrets list: the old names of the last numbering's entries in source order, position for position (a

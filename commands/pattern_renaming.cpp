@@ -85,15 +85,17 @@ void PatternBatch::entryAt(std::uint64_t index, BatchEntry& entry) const
     const auto sourceNumber = static_cast<std::uint32_t>(command_.Source.ValIni + index);
     const auto destNumber = static_cast<std::uint32_t>(command_.Dest.ValIni + index);
 
-    name_.clear();
-    appendNumberedName(name_, source_, sourceNumber);
+    // The names are made in entry.temporary, which gets its own path last: nothing of the batch changes, so
+    // that entries may be made on several threads at once.
+    entry.temporary.clear();
+    appendNumberedName(entry.temporary, source_, sourceNumber);
     entry.current.clear();
-    appendPath(entry.current, command_.Dossier, name_);
+    appendPath(entry.current, command_.Dossier, entry.temporary);
 
-    name_.clear();
-    appendNumberedName(name_, dest_, destNumber);
+    entry.temporary.clear();
+    appendNumberedName(entry.temporary, dest_, destNumber);
     entry.final.clear();
-    appendPath(entry.final, command_.Dossier, name_);
+    appendPath(entry.final, command_.Dossier, entry.temporary);
 
     // The temporary name is the final name with the suffix, so it already lies where the file is going.
     entry.temporary.assign(entry.final);

@@ -88,7 +88,6 @@ private:
     const TCmdRen& command_;
     NamePattern source_;
     NamePattern dest_;
-    mutable std::string name_; // reused from entry to entry
 };
 
 // ExeCmdRen without the window: runs the command's batch into log with the pattern-renaming blocks.

@@ -4,8 +4,10 @@
 #include "engine/batch_plan.h"
 #include "engine/file_system.h"
 
+#include <future>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace kalvisto {
 
@@ -54,8 +56,16 @@ BatchRun runJournalledBatch(const Batch& batch, MessageLog& log, BatchProgress& 
         // The look and the journal both come before the first rename, and neither needs the other: the
         // marks, an lstat per entry, are taken on threads of their own while this one makes the look.
         BackgroundMarks marks(batch);
-        std::string bytes = encodeJournalStart(title, batch);
+        // The entries' record, the journal's largest part, is written on a thread of its own too.
+        std::future<std::string> start;
+        try {
+            start = std::async(
+                std::launch::async, [&title, &batch] { return encodeJournalStart(title, batch); });
+        } catch (const std::system_error&) {
+            // No thread to be had: written here after the look.
+        }
         plan = lookAhead(batch);
+        std::string bytes = start.valid() ? start.get() : encodeJournalStart(title, batch);
         appendJournalMarks(bytes, marks.take(), fileClockNow());
         journal = JournalFile::create(folder, bytes);
     }

@@ -39,7 +39,8 @@ struct BatchEntry {
 
 // The entries of a batch, produced one at a time so that a range of millions of numbers needs no list of
 // millions of paths. entryAt may be called twice for the same index (once per phase) and must give the
-// same entry both times.
+// same entry both times; it changes nothing of the batch, so that several threads may make entries at once
+// (the journal's marks are taken while the look is made).
 class Batch {
 public:
     virtual ~Batch() = default;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace kalvisto {
@@ -20,22 +22,38 @@ constexpr std::size_t kEntriesWorthAThread = 4096;
 // The lstats of one folder scale over a few threads; beyond, they wait on each other in the system.
 constexpr unsigned kMostThreads = 3;
 
+// Whether the folders of the files keep identities across a remount: a batch's files lie in one folder or
+// few, whose facts are asked once each.
+class IdentitiesKept {
+public:
+    bool in(std::string_view folder)
+    {
+        if (looked_ && folder == last_)
+            return lastKept_;
+        auto kept = kept_.find(folder);
+        if (kept == kept_.end())
+            kept = kept_.emplace(std::string(folder), folderFacts(folder).identities == IdentityLife::Stable)
+                       .first;
+        last_ = kept->first;
+        lastKept_ = kept->second;
+        looked_ = true;
+        return lastKept_;
+    }
+
+private:
+    std::map<std::string, bool, std::less<>> kept_;
+    std::string_view last_; // into kept_, whose keys stay where they are
+    bool lastKept_ = false;
+    bool looked_ = false;
+};
+
 } // namespace
 
 BackgroundMarks::BackgroundMarks(const Batch& batch)
+    : batch_(batch)
+    , marks_(batch.size())
 {
-    const std::uint64_t total = batch.size();
-    ends_.reserve(total);
-    BatchEntry entry;
-    for (std::uint64_t index = 0; index < total; ++index) {
-        batch.entryAt(index, entry);
-        if (index == 0)
-            paths_.reserve((entry.current.size() + 8) * total);
-        paths_.append(entry.current);
-        ends_.push_back(paths_.size());
-    }
-    marks_.resize(total);
-    if (total < kEntriesWorthAThread)
+    if (marks_.size() < kEntriesWorthAThread)
         return;
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned threads = std::min(cores > 1 ? cores - 1 : 1, kMostThreads);
@@ -57,70 +75,55 @@ BackgroundMarks::~BackgroundMarks()
         thread.join();
 }
 
-std::string_view BackgroundMarks::pathAt(std::size_t index) const
-{
-    const std::size_t start = index == 0 ? 0 : ends_[index - 1];
-    return std::string_view(paths_).substr(start, ends_[index] - start);
-}
-
 void BackgroundMarks::work()
 {
+    try {
+        takeChunks();
+    } catch (...) {
+        // Handed to take(), which throws it on the caller's thread as the batch would have done without
+        // threads; the other threads stop.
+        const std::lock_guard<std::mutex> held(thrownLock_);
+        if (!thrown_)
+            thrown_ = std::current_exception();
+        stop_.store(true, std::memory_order_relaxed);
+    }
+}
+
+void BackgroundMarks::takeChunks()
+{
     const std::size_t total = marks_.size();
-    std::string path;
+    BatchEntry entry;
+    IdentitiesKept identitiesKept;
     while (!stop_.load(std::memory_order_relaxed)) {
         const std::size_t first = nextChunk_.fetch_add(1, std::memory_order_relaxed) * kChunk;
         if (first >= total)
             return;
         const std::size_t end = std::min(first + kChunk, total);
         for (std::size_t index = first; index < end; ++index) {
-            path.assign(pathAt(index));
-            const FileStatus status = statusOf(path);
+            batch_.entryAt(index, entry);
+            const FileStatus status = statusOf(entry.current);
             if (!status.exists)
                 continue;
             EntryMarks& mark = marks_[index];
             mark.exists = true;
             mark.size = status.size;
             mark.modified = status.modified;
-            // Kept for now wherever the system told it; take() drops it where the folder does not keep it.
-            mark.identityKept = status.known;
-            if (status.known)
+            if (status.known && identitiesKept.in(folderOf(entry.current))) {
+                mark.identityKept = true;
                 mark.identity = status.identity;
+            }
         }
     }
 }
 
 std::vector<EntryMarks> BackgroundMarks::take()
 {
-    work();
+    takeChunks();
     for (std::thread& thread : threads_)
         thread.join();
     threads_.clear();
-    // A batch's files lie in one folder or few: their facts once each.
-    std::map<std::string, bool, std::less<>> identitiesKept;
-    std::string_view lastFolder;
-    bool lastKept = false;
-    bool looked = false;
-    for (std::size_t index = 0; index < marks_.size(); ++index) {
-        EntryMarks& mark = marks_[index];
-        if (!mark.identityKept)
-            continue;
-        const std::string_view folder = folderOf(pathAt(index));
-        if (!looked || folder != lastFolder) {
-            auto kept = identitiesKept.find(folder);
-            if (kept == identitiesKept.end())
-                kept = identitiesKept
-                           .emplace(
-                               std::string(folder), folderFacts(folder).identities == IdentityLife::Stable)
-                           .first;
-            lastFolder = folder;
-            lastKept = kept->second;
-            looked = true;
-        }
-        if (!lastKept) {
-            mark.identityKept = false;
-            mark.identity = {};
-        }
-    }
+    if (thrown_)
+        std::rethrow_exception(thrown_);
     return std::move(marks_);
 }
 

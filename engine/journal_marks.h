@@ -7,9 +7,8 @@
 
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
-#include <string>
-#include <string_view>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -19,29 +18,30 @@ class Batch;
 
 class BackgroundMarks {
 public:
-    // Reads the current paths of batch's entries, here on the caller's thread (a batch's entries are made one
-    // at a time, by a single thread), then starts taking their files' marks on threads of their own.
+    // Starts taking the marks of the files of batch, which must outlive this object, on threads of their own.
     explicit BackgroundMarks(const Batch& batch);
     // Stops the threads and waits for them, marks taken or not.
     ~BackgroundMarks();
     BackgroundMarks(const BackgroundMarks&) = delete;
     BackgroundMarks& operator=(const BackgroundMarks&) = delete;
 
-    // The marks, one per entry, as each file was when its turn came: takes its share of those not taken yet,
-    // waits for the threads, then tells which folders keep identities. Once only.
+    // The marks, one per entry, as each file was when its turn came: takes its share of those not taken yet
+    // on the caller's thread, and waits for the threads. Once only. What a thread threw (memory run out) is
+    // thrown here.
     [[nodiscard]] std::vector<EntryMarks> take();
 
 private:
-    [[nodiscard]] std::string_view pathAt(std::size_t index) const;
-    // Takes the marks of chunks of entries until none is left.
+    // Takes the marks of chunks of entries until none is left; on a thread, keeps what it threw for take().
     void work();
+    void takeChunks();
 
-    std::string paths_; // the entries' current paths, one after the other
-    std::vector<std::size_t> ends_; // where each path ends in paths_
+    const Batch& batch_;
     std::vector<EntryMarks> marks_;
     std::atomic<std::size_t> nextChunk_ { 0 };
     std::atomic<bool> stop_ { false };
     std::vector<std::thread> threads_;
+    std::mutex thrownLock_;
+    std::exception_ptr thrown_;
 };
 
 // What tells each entry's file across a crash and a remount, as it is now: one lstat per entry, and a look at
