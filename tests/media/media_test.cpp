@@ -367,9 +367,10 @@ TEST_F(Media, AFileOutsideTheBatchIsNeverReplaced)
     EXPECT_FALSE(log.lines.empty()) << "the refused rename has no block";
 }
 
-// Where the folder takes names that differ only in letter case for one, the preview of either page, made
-// from the folder's listing read once, must tell what the click then does: each row said to move ends under
-// its new name, each other keeps its own, the file system's spelling of each name as the rows gave it.
+// Where the folder takes names that differ only in letter case for one, or where the file system does not
+// tell whether it does, the preview of either page, made from the folder's listing read once, must tell what
+// the click then does: each row said to move ends under its new name, each other keeps its own, the file
+// system's spelling of each name as the rows gave it.
 struct CaseCase {
     const char* what;
     std::vector<std::string> files; // each holding its own name; those outside the source stay outside
@@ -396,8 +397,11 @@ kalvisto::RenommerFields renommeFields(const std::string& debut1, const std::str
 
 TEST_F(Media, ThePreviewShowsWhatTheClickDoesWhereLetterCaseIsFolded)
 {
-    if (mount.kind != "exfat" && mount.kind != "fat" && mount.kind != "casefold")
-        GTEST_SKIP() << "this medium compares names byte for byte or cannot take a rename";
+    if (mount.medium != Medium::Writable)
+        GTEST_SKIP() << "nothing can be renamed on this medium";
+    // NTFS through ntfs-3g tells as little of its comparison as exFAT through FUSE, but keeps names apart
+    // that differ in letter case alone: there every file moves.
+    const bool folds = mount.kind != "ntfs";
     std::vector<std::string> vac1 = photoNames(1, 2);
     vac1.emplace_back("Vac_0002.jpg");
     std::vector<std::string> taken = photoNames(1, 3);
@@ -448,7 +452,7 @@ TEST_F(Media, ThePreviewShowsWhatTheClickDoesWhereLetterCaseIsFolded)
             if (preview->marks[index] == kalvisto::EntryMark::Moves)
                 moves.emplace_back(current, next);
         }
-        EXPECT_EQ(marks, c.marks);
+        EXPECT_EQ(marks, folds ? c.marks : std::string(c.marks.size(), 'M'));
         for (const auto& [current, next] : moves)
             expected.erase(current);
         for (const auto& [current, next] : moves)
