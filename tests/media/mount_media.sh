@@ -140,9 +140,14 @@ medium() {
     fi
     if [ "$kind" = casefold ]; then
         mkdir "$dir/photos"
-        chattr +F "$dir/photos"
+        if chattr +F "$dir/photos" 2>/dev/null; then
+            run "$kind" "$dir"
+        else
+            echo "== media: casefold skipped: its folder could not be made to fold letter case (chattr +F)"
+        fi
+    else
+        run "$kind" "$dir"
     fi
-    run "$kind" "$dir"
     umount "$dir"
     unset 'mounted[-1]'
     if [ ${#loops[@]} -gt 0 ]; then
