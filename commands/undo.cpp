@@ -17,12 +17,16 @@ namespace kalvisto {
 namespace {
 
 // The name within folder of a path made by appendPath(folder, name): its text after the folder and the
-// separator.
+// separator, and after any more separators a typed start of name ("/") put there, which name no folder:
+// the file's name in the folder's listing.
 std::string_view nameWithin(std::string_view path, std::string_view folderPrefix)
 {
-    if (path.substr(0, folderPrefix.size()) == folderPrefix)
-        return path.substr(folderPrefix.size());
-    return nameOf(path);
+    if (path.substr(0, folderPrefix.size()) != folderPrefix)
+        return nameOf(path);
+    std::string_view name = path.substr(folderPrefix.size());
+    while (!name.empty() && isSeparator(name.front()))
+        name.remove_prefix(1);
+    return name;
 }
 
 bool holdsSeparator(std::string_view name)

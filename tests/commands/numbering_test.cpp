@@ -612,6 +612,24 @@ TEST(ExecuteNumbering, NameWithNoFileAtTheTemporaryNameOfASecondEntryOfAFileTake
         EXPECT_NE(line.rfind("*** Resté sous un nom temporaire", 0), 0U) << line;
 }
 
+// A start of name typed as "/" puts a separator before each new name, which names no folder: "Défaire" still
+// sees that the files swapped their names and gives them back.
+TEST(ExecuteNumbering, SwapUnderASeparatorTypedBeforeTheNamesIsUndone)
+{
+    const TempFolder folder;
+    const TRegretsNumerote numbering = record(folder.path(), "/", 1, 1, ".jpg");
+    writeAll(folder, { "2.jpg", "1.jpg" });
+    LineLog log;
+    kalvisto::Regrets regrets = numberSource(numbering, { "2.jpg", "1.jpg" }, log);
+    ASSERT_EQ(folder.read("1.jpg"), "2.jpg");
+
+    (void)undoWhole(numbering, regrets, log);
+
+    EXPECT_EQ(folder.read("1.jpg"), "1.jpg");
+    EXPECT_EQ(folder.read("2.jpg"), "2.jpg");
+    EXPECT_EQ(toGiveBack(regrets), Strings {});
+}
+
 // A numbering stopped, then carried on after another program swapped a numbered file with a name of the rest
 // of the source: the press that carries on renames that file a second time. One "Défaire" gives it the name
 // it had before the numbering, leaves the file it swapped with (which the numbering never moved) where it is,
