@@ -191,6 +191,41 @@ TEST_F(JournalTest, ReadsBackWhatItWrote)
     EXPECT_EQ(content->moved, (std::vector<bool> { true, false, true }));
 }
 
+TEST_F(JournalTest, TheMarksTakenOnSeveralThreadsAreEachFilesOwn)
+{
+    // Enough entries for the marks to be shared out among threads, in shares that do not divide them evenly;
+    // files of different sizes, and some entries without a file.
+    constexpr int kEntries = 5000;
+    std::vector<kalvisto::BatchEntry> entries;
+    for (int number = 0; number < kEntries; ++number) {
+        const std::string name = "f" + std::to_string(number);
+        if (number % 7 != 3)
+            folder_.write(name, std::string(static_cast<std::size_t>(number % 11), 'x'));
+        entries.push_back(
+            { folder_.at(name), folder_.at(name + ".temp"), folder_.at("g" + std::to_string(number)) });
+    }
+    const kalvisto::EntryListBatch batch(entries);
+
+    const std::vector<kalvisto::EntryMarks> marks = kalvisto::marksOf(batch);
+
+    ASSERT_EQ(marks.size(), entries.size());
+    const bool kept = kalvisto::folderFacts(folder_.path()).identities == kalvisto::IdentityLife::Stable;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        SCOPED_TRACE(entries[index].current);
+        const kalvisto::FileStatus status = kalvisto::statusOf(entries[index].current);
+        kalvisto::EntryMarks expected;
+        if (status.exists) {
+            expected.exists = true;
+            expected.size = status.size;
+            expected.modified = status.modified;
+            expected.identityKept = kept && status.known;
+            if (expected.identityKept)
+                expected.identity = status.identity;
+        }
+        ASSERT_EQ(marks[index], expected);
+    }
+}
+
 TEST_F(JournalTest, AJournalIsReadOnlyOnceNoProcessHoldsItAndGoesWithItsFolder)
 {
     const std::string name = "kalvisto/batch-7-0.journal";
