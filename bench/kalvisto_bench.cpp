@@ -1370,9 +1370,11 @@ int main(int argc, char** argv)
 
     Report report;
     if (wanted("batch"))
-        benchEngineBatch(report, quick ? 10000 : 100000, quick ? 2 : 3);
+        // A round's renames move by a fifth from one round to the next on a shared machine, more than these
+        // two targets leave: enough rounds that the median is the work's, not the round's.
+        benchEngineBatch(report, quick ? 10000 : 100000, quick ? 2 : 9);
     if (wanted("journal"))
-        benchJournal(report, quick ? 10000 : 100000, quick ? 2 : 5);
+        benchJournal(report, quick ? 10000 : 100000, quick ? 2 : 11);
     if (wanted("flush"))
         benchFlush(report, quick ? 10000 : 100000, quick ? 2 : 5);
     if (wanted("exfat"))
