@@ -12,6 +12,11 @@ source scripts/packages.sh
 kalvisto_install_missing
 
 seconds=${1:-600}
+# The journals of the tests' batches in a folder of this run's own, not in the user's state folder (see
+# scripts/test.sh).
+state=$(mktemp -d)
+trap 'rm -rf "$state"' EXIT
+export XDG_STATE_HOME=$state
 fat_size=${KALVISTO_CRASH_FAT_SIZE:-100 10}
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$(nproc)" --target kalvisto_property_tests kalvisto_crash_tests kalvisto_media_tests

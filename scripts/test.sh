@@ -20,6 +20,13 @@ if ! "$formatter" --version | grep -q 'version 14\.'; then
 fi
 git ls-files -z -- '*.cpp' '*.h' | xargs -0 "$formatter" --dry-run --Werror
 
+# The tests run the journalled batch as the program does. Their journals go to a folder of this run's own: a
+# journal kept for a file left under a temporary name in a test's folder would otherwise stay in the user's state
+# folder, and the program's next start would ask about it.
+state=$(mktemp -d)
+trap 'rm -rf "$state"' EXIT
+export XDG_STATE_HOME=$state
+
 jobs=$(nproc)
 for preset in ci asan; do
     cmake --preset "$preset"
