@@ -241,6 +241,11 @@ UndoPlan planUndo(const std::string& folder, const std::vector<RenamedFile>& fil
         const RenamedFile& file = files[index];
         if (listed.identityAt(file.newName) == file.identity) {
             present[index] = file.newName;
+        } else if (listed.identityAt(file.oldName) == file.identity) {
+            // Back under its old name already (another press gave it back, maybe in a subfolder the listing
+            // does not see into): nothing to do, and the next "Défaire" may take it the other way again.
+            states[index] = State::AtOldName;
+            continue;
         } else if (!followed) {
             states[index] = State::NotWhereLeft;
             continue;

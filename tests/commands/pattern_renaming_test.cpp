@@ -492,4 +492,28 @@ TEST(Renommer, RangeRenamedOntoItselfLeavesNothingForDefaire)
     }
 }
 
+// A file another program gave back its old name in a subfolder, which the folder's listing does not see into:
+// a "Défaire" stopped before its first rename still counts it as back, so that the next press can take it the
+// other way again.
+TEST(Renommer, FileBackUnderItsOldNameInASubfolderStaysForTheNextDefaire)
+{
+    const TempFolder folder;
+    folder.makeFolder("sub");
+    writeSeries(folder, "sub/x", 1, 2, 1, "");
+    LineLog log;
+    const kalvisto::RenommeStep renamed = kalvisto::renommer(
+        command(folder.path(), { "sub/x", 1, 2, 1, "" }, { "y", 1, 1, "" }), log, kalvisto::noProgress());
+    ASSERT_TRUE(renamed.undo.has_value());
+    ASSERT_EQ(
+        std::rename(nativePath(folder.path() + "/y1").c_str(), nativePath(folder.path() + "/sub/x1").c_str()),
+        0);
+
+    StopAfter stop(0, 1);
+    const kalvisto::RenommeStep undone = kalvisto::defaire(*renamed.undo, log, stop);
+
+    ASSERT_TRUE(undone.undo.has_value());
+    EXPECT_EQ(undone.undo->files.size(), 1U);
+    EXPECT_EQ(folder.read("sub/x1"), "1");
+}
+
 } // namespace
